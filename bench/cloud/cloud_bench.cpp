@@ -5,6 +5,7 @@
 // finding and sending one changed paragraph of that note.
 // Runs in a temporary HOME and data folder: nothing touches the user's files.
 #include "../large_note.h"
+#include "dataMachine/note_services.h"
 #include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
@@ -35,7 +36,8 @@ struct Counting : TransferWatch {
 
 struct Fixture {
   FakeService fake;
-  NoteMachine store{NoteMachine::Options{.startInit = false}};
+  NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &store = *storeOwned;
 
   Fixture() {
     fake.listen();
@@ -44,11 +46,11 @@ struct Fixture {
     Deployment d;
     Deployment::forServer(fake.url(), &d);
     store.setDeployment(d);
-    store.account().setToken(fake.signIn(QStringLiteral("13800000000")));
+    NoteServices::of(store).account().setToken(fake.signIn(QStringLiteral("13800000000")));
     store_testing::setAccount(store, {{QStringLiteral("id"), QStringLiteral("u1")},
                                       {QStringLiteral("phone"), QStringLiteral("13800000000")},
                                       {QStringLiteral("cloud"), true}});
-    store.sync().setMd5key(QStringLiteral("bench-password"));
+    NoteServices::of(store).sync().setMd5key(QStringLiteral("bench-password"));
   }
   template <class Cond> static void wait(Cond cond) {
     while (!cond()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -100,7 +102,7 @@ void BM_Upload200MB(benchmark::State &state) {
   const QString link = name + QStringLiteral("||") + f.store.fileHostUrl() + QStringLiteral("/u1/") + name;
   for (auto _ : state)
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      f.store.sync().uploadFile(link, QStringLiteral("bin"), std::move(done), watch);
+      NoteServices::of(f.store).sync().uploadFile(link, QStringLiteral("bin"), std::move(done), watch);
     });
 }
 BENCHMARK(BM_Upload200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -117,7 +119,7 @@ void BM_Download200MB(benchmark::State &state) {
   for (auto _ : state) {
     QFile::remove(file::localPath() + QStringLiteral("/file/big-download.bin"));
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      f.store.sync().downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
+      NoteServices::of(f.store).sync().downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
                                   QStringLiteral("big-download.bin"),
                                   [done = std::move(done)](bool r, const QString &) { done(r); }, watch);
     });
@@ -145,7 +147,7 @@ void BM_EntityFileSyncNothingToUpload(benchmark::State &state) {
   int changed = -1;
   for (auto _ : state) {
     bool done = false;
-    f.store.sync().entityFileSync(note, [&](int n) {
+    NoteServices::of(f.store).sync().entityFileSync(note, [&](int n) {
       changed = n;
       done = true;
     });
@@ -175,7 +177,7 @@ void BM_SendOneChangedParagraph(benchmark::State &state) {
       else if (i >= last.size() || now[i] != last[i]) changes.append({int(i), now[i]});
     }
     last = now;
-    f.store.sync().updateDockLineApi(QStringLiteral("note"), LineKind::contents, changes, [&](const QVariantMap &r) {
+    NoteServices::of(f.store).sync().updateDockLineApi(QStringLiteral("note"), LineKind::contents, changes, [&](const QVariantMap &r) {
       ++answered;
       ok += r.value(QStringLiteral("status")) == QLatin1String("OK");
     });

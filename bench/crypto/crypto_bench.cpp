@@ -4,6 +4,7 @@
 // marker (its total time, the note files it wrote and the longest stretch the
 // event loop waited for it).
 #include "../store/generated_store.h"
+#include "dataMachine/note_services.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
@@ -82,10 +83,11 @@ QHash<QString, qint64> noteStamps() {
 }
 
 void BM_RetryWithoutMarkers(benchmark::State &state) {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   m.init();
   // As the account page does: the password is set (the index saved), then the retry runs.
-  m.sync().setMd5key(QStringLiteral("secret1"));
+  NoteServices::of(m).sync().setMd5key(QStringLiteral("secret1"));
   if (m.allNoteList().size() != kNotes) state.SkipWithError("store not loaded");
   const QHash<QString, qint64> before = noteStamps();
   qint64 longest = 0;
@@ -98,7 +100,7 @@ void BM_RetryWithoutMarkers(benchmark::State &state) {
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
     tick.start();
-    m.sync().checkAllNoteDecrypt([&](const QStringList &) { done = true; });
+    NoteServices::of(m).sync().checkAllNoteDecrypt([&](const QStringList &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
     longest = std::max(longest, gap.elapsed());

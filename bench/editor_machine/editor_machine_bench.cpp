@@ -2,6 +2,7 @@
 // change loop, an undo and a merge of a large flowchart, and a scroll step
 // that moves the render window.
 #include "../diagram/generated_flowchart.h"
+#include "dataMachine/note_services.h"
 #include "../sync/loop_watch.h"
 #include "../temp_home.h"
 #include "base/allocator.h"
@@ -94,7 +95,8 @@ BENCHMARK(BM_OpenNoteReadAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
 // last entry; the note file is written each time (its size in MB as a counter),
 // through a store of no other note.
 void BM_TextUndo(benchmark::State &state) {
-  NoteMachine store(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &store = *storeOwned;
   EditorMachine em;
   em.setStore(&store);
   qint64 clock = 0;
@@ -117,7 +119,8 @@ BENCHMARK(BM_TextUndo)->Unit(benchmark::kMillisecond)->Iterations(30);
 // The first undo after the note was opened: nothing of the note file is
 // written yet.
 void BM_FirstTextUndo(benchmark::State &state) {
-  NoteMachine store(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &store = *storeOwned;
   EditorMachine em;
   em.setStore(&store);
   qint64 clock = 0;
@@ -152,7 +155,7 @@ public:
 struct LoopBench {
   LoopBench() {
     store_testing::writeStore({std::make_shared<Entity>(*bigNote())});
-    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
     const EntityPtr e = machine->currentEntity();
     em.setStore(machine.get());
@@ -162,7 +165,7 @@ struct LoopBench {
   }
   EditorMachine em;
   NullSync sync;
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   std::unique_ptr<ChangeLoop> loop;
 };
 
@@ -297,7 +300,7 @@ struct LargeFlowBench {
                                          Entity::NewArgs{.id = QStringLiteral("flow"), .title = QStringLiteral("flow")});
     note->update({.mode = QStringLiteral("FLOW"), .content = QStringLiteral("a\n\n"), .flowChartContent = a});
     store_testing::writeStore({note});
-    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
     em.setStore(machine.get());
     em.reInit(machine->currentEntity());
@@ -316,7 +319,7 @@ struct LargeFlowBench {
   }
   WindowCpu window;
   EditorMachine em;
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   QString a, b, moved;
 };
 

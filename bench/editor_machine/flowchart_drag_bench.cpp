@@ -6,6 +6,7 @@
 // drags, each its own undo entry: what the history adds; and an undo and a
 // redo of one: the window thread's longest stretch until the layer shows it.
 #include "../diagram/generated_flowchart.h"
+#include "dataMachine/note_services.h"
 #include "../large_note.h"
 #include "base/allocator.h"
 #include "dataMachine/machine.h"
@@ -107,7 +108,7 @@ struct DragFixture {
                   .flowChartContent = diagram_text::write(makeFlowchart(200000, 0))});
     store_testing::writeStore({note});
     note.reset();
-    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
     em.setStore(machine.get());
     em.setClock([this] { return clock; });
@@ -148,7 +149,7 @@ struct DragFixture {
   qint64 clock = 1000000;
   EditorMachine em;
   QuietSync sync;
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   std::unique_ptr<ChangeLoop> loop;
   QString moved;
 };

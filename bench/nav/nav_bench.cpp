@@ -3,6 +3,7 @@
 // that changes nothing, painting the visible rows, and a hover moving between
 // two rows (the row repaint included).
 #include "../bench_main.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
 #include "widgets/menu_drawer.h"
@@ -16,7 +17,8 @@
 namespace {
 struct Fixture {
   QTemporaryDir dir;
-  NoteMachine store{NoteMachine::Options{.startInit = false}};
+  NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &store = *storeOwned;
   FoldMachine fold;
   std::unique_ptr<FoldList> list;
   QString changing;

@@ -4,6 +4,7 @@
 // brought up to date and painted. One text step the user made before is
 // counted after each run (undoSteps: the history kept).
 #include "editor/editor_machine.h"
+#include "dataMachine/note_services.h"
 #include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
@@ -55,7 +56,7 @@ void BM_ParagraphMergedIntoOpenNoteToPaint(benchmark::State &state) {
     const QString marker = QStringLiteral("第 %1 次").arg(round);
     p.note->update({.content = paragraphs(index, round)});
     state.ResumeTiming();
-    emit store.sync().openNoteMerged(p.note->id);
+    emit NoteServices::of(store).sync().openNoteMerged(p.note->id);
     if (!waitFor([&] { return shows(*p.em, index, marker) && p.window->page() && p.window->page()->isVisible(); })) {
       state.SkipWithError("the merged paragraph was not shown");
       break;

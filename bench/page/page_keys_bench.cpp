@@ -4,6 +4,7 @@
 // paragraphs held by the store; a markdown Space after a 10,000-character
 // run of markers, without a view.
 #include "../temp_home.h"
+#include "dataMachine/note_services.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
@@ -24,7 +25,8 @@
 
 namespace {
 struct Page {
-  NoteMachine store{NoteMachineOptions{.startInit = false}};
+  NoteServices::Owned storeOwned = NoteServices::make(NoteMachineOptions{.startInit = false});
+  NoteMachine &store = *storeOwned;
   EditorMachine editor;
   TextAutosave autosave{&store, &editor};
   KeyDispatch keys{&editor, &store, &autosave};

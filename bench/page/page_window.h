@@ -3,6 +3,7 @@
 // folder, opened as the note list opens it. The note page benchmarks share it.
 #pragma once
 #include "base/device.h"
+#include "dataMachine/note_services.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
@@ -37,7 +38,7 @@ struct PageWindow {
     file::useDataFolder(dir.path());
     // The store loads the note from the data folder, where the blocks find "file/".
     store_testing::writeStore({makeNote(dir.path())});
-    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
     note = machine->currentEntity();
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
@@ -63,7 +64,7 @@ struct PageWindow {
   }
   QTemporaryDir dir;
   EntityPtr note;
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   std::unique_ptr<EditorMachine> em;
   AppContext context;
   std::unique_ptr<HomeActions> actions;

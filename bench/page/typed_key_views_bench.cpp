@@ -7,6 +7,7 @@
 // each key (not timed, not counted) the canvas is scrolled 1500 px past the
 // caret, so that the key brings the caret back into view (a geometry change).
 #include "../temp_home.h"
+#include "dataMachine/note_services.h"
 #include "app/app_shell.h"
 #include "app/app_root.h"
 #include "base/file.h"
@@ -62,7 +63,8 @@ private:
 void makeLargeFirstNote() {
   bench_store::generate(100);
   const QString id = [] {
-    NoteMachine store(NoteMachine::Options{.startInit = false});
+    NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+    NoteMachine &store = *storeOwned;
     store.init();
     return store.curEntityId();
   }();

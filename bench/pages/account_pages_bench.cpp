@@ -6,6 +6,7 @@
 // from the account menu that clears the local data of an account holding
 // them, measured as the longest stretch the window's event loop was held.
 #include "shell_bench.h"
+#include "dataMachine/note_services.h"
 #include "../store/generated_store.h"
 #include "../sync/loop_watch.h"
 
@@ -95,7 +96,7 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
   for (auto _ : state) {
     std::optional<QElapsedTimer> since;
     auto answered = QObject::connect(&store, &NoteMachine::accountChanged, [&] {
-      if (!since && !store.account().userInfo().value(QStringLiteral("name")).toString().isEmpty()) since.emplace().start();
+      if (!since && !NoteServices::of(store).account().userInfo().value(QStringLiteral("name")).toString().isEmpty()) since.emplace().start();
     });
     std::optional<account_steps::SignIn> how;
     account_steps::signIn(c, &page, QStringLiteral("13800000000"), FakeService::code(), true,
@@ -111,7 +112,7 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
       break;
     }
     state.SetIterationTime(seconds);
-    store.account().logout(true);
+    NoteServices::of(store).account().logout(true);
     settle();
   }
   store.setDeployment(before);
@@ -150,7 +151,7 @@ void BM_SignOutCleaning(benchmark::State &state) {
                                       {QStringLiteral("name"), QStringLiteral("小明")},
                                       {QStringLiteral("token"), QStringLiteral("t")},
                                       {QStringLiteral("id"), QStringLiteral("u1")}});
-    store.account().userChange(true);
+    NoteServices::of(store).account().userChange(true);
     store.init();
     store.waitForWrites();
     settle();
@@ -164,7 +165,7 @@ void BM_SignOutCleaning(benchmark::State &state) {
     LoopWatch watch(file::localFile(QStringLiteral("13800000000-db.json")));
     home->actions()->signOut(true);
     const bool cleared = waitUntil([&] {
-      return store.account().userInfo().value(QStringLiteral("phone")).toString().isEmpty() && store.isLoaded() &&
+      return NoteServices::of(store).account().userInfo().value(QStringLiteral("phone")).toString().isEmpty() && store.isLoaded() &&
              jobs::activeCount(jobs::Pool::storage) == 0 && !QFile::exists(file::localFile(Entity::filePathFor(firstNote)));
     });
     settle();

@@ -5,6 +5,7 @@
 // note open, a font-size change until the window has repainted. The account
 // pages' benchmarks are in account_pages_bench.cpp.
 #include "shell_bench.h"
+#include "dataMachine/note_services.h"
 
 #include "app/app_shell.h"
 #include "app/app_root.h"
@@ -227,7 +228,7 @@ void BM_NotifySettingsChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
   int n = 0;
   for (auto _ : state) {
-    store.settings().setFontSize((++n % 2) ? 17.0 : 16.0);
+    NoteServices::of(store).settings().setFontSize((++n % 2) ? 17.0 : 16.0);
     settle();
   }
 }
@@ -245,11 +246,11 @@ void BM_ChooseDarkToRepaint(benchmark::State &state) {
   settle();
   const int builds = app->shell()->themeBuilds();
   for (auto _ : state) {
-    store.settings().setThemeMode(ThemeMode::dark);
+    NoteServices::of(store).settings().setThemeMode(ThemeMode::dark);
     settle();
     app->repaint();
     state.PauseTiming();
-    store.settings().setThemeMode(ThemeMode::light);
+    NoteServices::of(store).settings().setThemeMode(ThemeMode::light);
     settle();
     app->repaint();
     state.ResumeTiming();
@@ -277,10 +278,10 @@ void BM_FontSizeWithLargeNote(benchmark::State &state) {
   app->repaint();
   const int builds = app->shell()->themeBuilds();
   // Each step differs from the size before it.
-  const double sizes[2] = {store.settings().fontSize() == 17.0 ? 16.0 : 17.0, store.settings().fontSize()};
+  const double sizes[2] = {NoteServices::of(store).settings().fontSize() == 17.0 ? 16.0 : 17.0, NoteServices::of(store).settings().fontSize()};
   int n = 0;
   for (auto _ : state) {
-    store.settings().setFontSize(sizes[n++ % 2]);
+    NoteServices::of(store).settings().setFontSize(sizes[n++ % 2]);
     settle();
     app->repaint();
   }

@@ -4,6 +4,7 @@
 // temporary folder when unset, so a disk under load can be chosen); the
 // writes are waited for outside the timing.
 #include "../bench_main.h"
+#include "dataMachine/note_services.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 
@@ -23,7 +24,7 @@ void BM_FirstStartInit(benchmark::State &state) {
     auto dir = std::make_unique<QTemporaryDir>(benchFolder());
     if (!dir->isValid()) return state.SkipWithError("no data folder");
     file::useDataFolder(dir->path());
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
     state.ResumeTiming();
     m->init();
     state.PauseTiming();

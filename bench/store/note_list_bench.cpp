@@ -3,6 +3,7 @@
 // every row (refresh). A save of the note at the top (typing) changes its
 // row in place; a save of the note at the bottom moves it to the top.
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "generated_store.h"
 #include "widgets/note_list.h"
 
@@ -14,7 +15,8 @@ constexpr int kNotes = 10000;
 template <typename Follow>
 void savedNoteReachesTheRows(benchmark::State &state, Follow follow) {
   const bool bottom = state.range(0) != 0;
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   m.init();
   NoteListModel model;
   model.refresh(m.search().rows(), m.curEntityId(), false);

@@ -2,6 +2,7 @@
 // after one note changed (until it is on disk), and the window thread's cost
 // of one typed character and of one stroke added to a note of many strokes.
 #include "base/file.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/machine.h"
 #include "generated_store.h"
 
@@ -12,7 +13,8 @@ constexpr int kNotes = 10000;
 
 void BM_LoadStore(benchmark::State &state) {
   for (auto _ : state) {
-    NoteMachine m(NoteMachine::Options{.startInit = false});
+    NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+    NoteMachine &m = *mOwned;
     m.init();
     benchmark::DoNotOptimize(m.search().rows().size());
     if (m.allNoteList().size() != kNotes) state.SkipWithError("store not loaded");
@@ -23,7 +25,7 @@ void BM_SaveIndexFirst(benchmark::State &state) {
   // The first save after a load serialises every summary record.
   for (auto _ : state) {
     state.PauseTiming();
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
     m->init();
     state.ResumeTiming();
     m->save();
@@ -35,7 +37,8 @@ void BM_SaveIndexFirst(benchmark::State &state) {
 }
 
 void BM_SaveIndexAfterOneChange(benchmark::State &state) {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   m.init();
   m.save();
   int n = 0;
@@ -49,7 +52,8 @@ void BM_SaveIndexAfterOneChange(benchmark::State &state) {
 
 // The text of the index alone, without the file write.
 void BM_IndexTextAfterOneChange(benchmark::State &state) {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   m.init();
   benchmark::DoNotOptimize(m.indexText());
   int n = 0;
@@ -64,7 +68,8 @@ void BM_IndexTextAfterOneChange(benchmark::State &state) {
 // marked (the window thread's part of one keystroke; the writer's thread
 // writes meanwhile).
 void BM_TypedCharacter(benchmark::State &state) {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   m.init();
   const QString id = m.allNoteList()[m.allNoteList().size() / 2];
   const EntityPtr note = m.getEntityDetailById(id);
@@ -80,7 +85,8 @@ void BM_TypedCharacter(benchmark::State &state) {
 // little text) as the change loop hands it to the store: the window thread's
 // part of the save (the writer's thread writes untimed).
 void BM_StrokeAddedToLargeDrawing(benchmark::State &state) {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   m.init();
   const EntityPtr note = m.getEntityDetailById(m.allNoteList()[m.allNoteList().size() / 3]);
   if (!note || !note->content) return state.SkipWithError("note not loaded");

@@ -3,6 +3,7 @@
 // event loop was held (a 5 ms ticker measures the gaps) and the index writes
 // the ticker saw (a write replaces the index file's inode).
 #include "../store/generated_store.h"
+#include "dataMachine/note_services.h"
 #include "loop_watch.h"
 #include "transfer/batch_import.h"
 
@@ -17,7 +18,8 @@ void BM_ImportMarkdownFiles(benchmark::State &state) {
   for (int i = 0; i < files(); ++i)
     file::writeAbsolute(in.path() + QStringLiteral("/note%1.md").arg(i),
                         QStringLiteral("# 第 %1 篇\n\n一段文字，**加粗**与 `code`。\n\n- 一\n- 二\n\n").arg(i).repeated(8).toUtf8());
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   m.init();
   for (auto _ : state) {
     BatchImport run(&m);

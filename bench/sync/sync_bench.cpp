@@ -10,6 +10,7 @@
 // window stretches and peak memory. Runs in a temporary HOME and
 // data folder.
 #include "../store/generated_store.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/sync_run.h"
 #include "loop_watch.h"
 #include "support/fake_service.h"
@@ -39,22 +40,22 @@ void resetPeak() {
 
 struct Fixture {
   FakeService fake;
-  std::unique_ptr<NoteMachine> store;
+  NoteServices::Owned store;
 
   Fixture() {
     fake.listen();
     fake.setAccount({.openSync = true});
-    store = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    store = NoteServices::make(NoteMachine::Options{.startInit = false});
     store->init();
     Deployment d;
     d.setSiteUrl(fake.url());
     store->setDeployment(d);
     bool done = false;
-    store->account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    NoteServices::of(*store).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The account data say sync is on, as after a sign-in.
     done = false;
-    store->account().getUserInfoApi([&](const QVariantMap &) { done = true; });
+    NoteServices::of(*store).account().getUserInfoApi([&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     store->setSyncDigest(QStringLiteral("0123456789abcdef0123456789abcdef"));
   }
@@ -120,7 +121,7 @@ BENCHMARK(BM_RunWithNothingToSync)->Iterations(50)->Unit(benchmark::kMillisecond
 
 void BM_CheckAllBody(benchmark::State &state) {
   Fixture &f = fixture();
-  for (auto _ : state) benchmark::DoNotOptimize(f.store->sync().checkAllBody().dump());
+  for (auto _ : state) benchmark::DoNotOptimize(NoteServices::of(*f.store).sync().checkAllBody().dump());
   state.counters["notes"] = double(f.store->allNoteList().size() + f.store->recycleList().size());
 }
 BENCHMARK(BM_CheckAllBody)->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -141,7 +142,7 @@ void BM_TagsOfOneReplyMerged(benchmark::State &state) {
     bool done = false;
     QElapsedTimer t;
     t.start();
-    f.store->sync().getNotesNewApi({id}, [&](const QVariantMap &) { done = true; });
+    NoteServices::of(*f.store).sync().getNotesNewApi({id}, [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
   }

@@ -8,6 +8,7 @@
 // updates: model signals) and the paint events the widgets took.
 // Runs in a temporary HOME and data folder.
 #include "../store/generated_store.h"
+#include "dataMachine/note_services.h"
 #include "../temp_home.h"
 #include "app/app_root.h"
 #include "dataMachine/machine.h"
@@ -155,11 +156,11 @@ int main(int argc, char **argv) {
   d.setSiteUrl(fake->url());
   store.setDeployment(d);
   bool answered = false;
-  store.account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { answered = true; });
+  NoteServices::of(store).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { answered = true; });
   if (!waitUntil([&] { return answered; })) return 1;
   // The account data say sync is on, as after a sign-in.
   answered = false;
-  store.account().getUserInfoApi([&](const QVariantMap &) { answered = true; });
+  NoteServices::of(store).account().getUserInfoApi([&](const QVariantMap &) { answered = true; });
   if (!waitUntil([&] { return answered; })) return 1;
   store.setSyncDigest(QStringLiteral("0123456789abcdef0123456789abcdef"));
   // Whatever the sign-in started ends first.

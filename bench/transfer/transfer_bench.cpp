@@ -6,6 +6,7 @@
 // (longest time without a progress report), ui_stall_ms (longest time the UI
 // thread did not come back to its event loop), notes.
 #include "../bench_main.h"
+#include "dataMachine/note_services.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/note_import.h"
@@ -74,7 +75,8 @@ struct Watch {
 // 10,000 notes in 5 levels, 5 KB of text each; the first 2,000 link a 512 KB picture each.
 void generateStore() {
   const int notes = scaled(10000), files = scaled(2000);
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   QDir().mkpath(file::localFile("entity"));
   QDir().mkpath(file::localFile("file"));
   const QByteArray picture = randomBytes(512 * 1024);
@@ -110,7 +112,8 @@ void BM_ExportArchive(benchmark::State &state) {
   generateStore();
   for (auto _ : state) {
     state.PauseTiming();
-    NoteMachine m(NoteMachine::Options{.startInit = false});
+    NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+    NoteMachine &m = *mOwned;
     m.init();
     Watch watch;
     BatchExport e(&m);
@@ -160,7 +163,8 @@ void BM_ImportFolder(benchmark::State &state) {
     const QString data = dir.path() + QStringLiteral("/data%1").arg(run++);
     QDir().mkpath(data);
     file::useDataFolder(data);
-    NoteMachine m(NoteMachine::Options{.startInit = false});
+    NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+    NoteMachine &m = *mOwned;
     m.init();
     Watch watch;
     BatchImport i(&m);

@@ -5,6 +5,7 @@
 // (open descriptors, live replies, resident memory) after 100 and after
 // 10,000 requests. Runs in a temporary HOME: nothing touches the user's files.
 #include "../bench_main.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/machine.h"
 #include "support/fake_service.h"
 #include "web/web_client.h"
@@ -19,7 +20,8 @@
 namespace {
 struct Fixture {
   FakeService fake;
-  NoteMachine store{NoteMachine::Options{.startInit = false}};
+  NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &store = *storeOwned;
 
   Fixture() {
     fake.listen();
@@ -27,13 +29,13 @@ struct Fixture {
     d.setSiteUrl(fake.url());
     store.setDeployment(d);
     bool done = false;
-    store.account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    NoteServices::of(store).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   // One account refresh, waited for.
   bool refresh() {
     bool ok = false, done = false;
-    store.account().getUserInfoApi([&](const QVariantMap &r) {
+    NoteServices::of(store).account().getUserInfoApi([&](const QVariantMap &r) {
       ok = r.value(QStringLiteral("status")) == QLatin1String("OK");
       done = true;
     });

@@ -1,4 +1,5 @@
 #include "app/app_root.h"
+#include "dataMachine/note_services.h"
 
 #include "app/app_shell.h"
 #include "app/startup.h"
@@ -27,11 +28,12 @@ AppRoot::AppRoot(const Options &options, QWidget *parent) : QWidget(parent) {
   storeOptions.loadToken = false;
   // The last note opens through the home window's note-read worker.
   storeOptions.readOpenNote = false;
-  store_ = new NoteMachine(storeOptions, this);
+  services_ = new NoteServices(storeOptions, this);
+  store_ = &services_->store();
   QTimer::singleShot(tokenReadDeadlineMs(), this, guard(lcWindow, "token read", [this] { readToken(); }));
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  shell_ = new AppLifecycleReactor(store_, this);
+  shell_ = new AppLifecycleReactor(services_, this);
   layout->addWidget(shell_);
 }
 
@@ -71,7 +73,7 @@ bool AppRoot::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void AppRoot::readToken() { store_->account().tokenStore().load(); }
+void AppRoot::readToken() { services_->account().tokenStore().load(); }
 
 void AppRoot::onWindowResize() {
   if (!isMaximized() && !isFullScreen()) startup::storeWindowSize(width(), height());

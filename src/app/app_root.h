@@ -9,6 +9,7 @@
 #include <memory>
 
 class NoteMachine;
+class NoteServices;
 class SecretKeyring;
 class AppLifecycleReactor;
 
@@ -46,6 +47,7 @@ private:
   void onWindowClose();
   void readToken();
 
+  NoteServices *services_ = nullptr;
   NoteMachine *store_ = nullptr;
   AppLifecycleReactor *shell_ = nullptr;
   bool exposedOnce_ = false;

@@ -1,4 +1,5 @@
 #include "app/app_shell.h"
+#include "dataMachine/note_services.h"
 
 #include "app/route_observer.h"
 #include "app/startup.h"
@@ -39,22 +40,23 @@
 
 Q_LOGGING_CATEGORY(lcShell, "app.shell", QtWarningMsg)
 
-ShellSettings settingsOf(const NoteMachine &store) {
+ShellSettings settingsOf(const Settings &settings) {
   ShellSettings s;
-  switch (store.settings().themeMode()) {
+  switch (settings.themeMode()) {
   case ThemeMode::light: s.themeMode = apptheme::Mode::light; break;
   case ThemeMode::dark: s.themeMode = apptheme::Mode::dark; break;
   case ThemeMode::system: s.themeMode = apptheme::Mode::system; break;
   }
-  s.theme = store.settings().theme();
-  s.themeColor = store.settings().themeColor();
-  s.themeColorDark = store.settings().themeColorDark();
-  s.fontFamily = store.settings().fontFamily();
-  s.fontSize = store.settings().fontSize();
+  s.theme = settings.theme();
+  s.themeColor = settings.themeColor();
+  s.themeColorDark = settings.themeColorDark();
+  s.fontFamily = settings.fontFamily();
+  s.fontSize = settings.fontSize();
   return s;
 }
 
-AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : QWidget(parent) {
+AppLifecycleReactor::AppLifecycleReactor(NoteServices *services, QWidget *parent) : QWidget(parent) {
+  NoteMachine *store = services ? &services->store() : nullptr;
   setObjectName(QStringLiteral("shell"));
   setAutoFillBackground(true);
   auto *layout = new QVBoxLayout(this);
@@ -69,11 +71,11 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
   dialogs_->setTheme(theme_.get());
   toast_->setTheme(theme_.get());
   context_.noteMachine = store;
-  if (store) {
-    context_.settings = &store->settings();
-    context_.account = &store->account();
-    context_.assistant = &store->assistant();
-    context_.sync = &store->sync();
+  if (services) {
+    context_.settings = &services->settings();
+    context_.account = &services->account();
+    context_.assistant = &services->assistant();
+    context_.sync = &services->sync();
   }
   context_.router = router_.get();
   context_.toast = toast_;
@@ -90,8 +92,8 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
     auto keyringNotice = [this](TokenStore::Trouble trouble) {
       toast_->show(ToastKind::warning, TokenStore::troubleText(trouble));
     };
-    connectGuarded(&store->account().tokenStore(), &TokenStore::keyringTrouble, this, lcShell, "keyring trouble", keyringNotice);
-    if (const TokenStore::Trouble told = store->account().tokenStore().trouble(); told != TokenStore::Trouble::none)
+    connectGuarded(&services->account().tokenStore(), &TokenStore::keyringTrouble, this, lcShell, "keyring trouble", keyringNotice);
+    if (const TokenStore::Trouble told = services->account().tokenStore().trouble(); told != TokenStore::Trouble::none)
       QTimer::singleShot(0, this, guard(lcShell, "keyring trouble", [keyringNotice, told] { keyringNotice(told); }));
     connectGuarded(store, &NoteMachine::indexUnreadable, this, lcShell, "unreadable index", [this] { askAboutDamagedIndex(); });
     if (store->isLoaded() && store->indexSaveBlocked())
@@ -138,7 +140,7 @@ void AppLifecycleReactor::scheduleBuild() {
 }
 
 void AppLifecycleReactor::build() {
-  const ShellSettings s = context_.noteMachine ? settingsOf(*context_.noteMachine) : ShellSettings{};
+  const ShellSettings s = context_.settings ? settingsOf(*context_.settings) : ShellSettings{};
 
   if (!editorMachine_) {
     editorMachine_ = new EditorMachine(this);

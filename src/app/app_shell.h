@@ -17,6 +17,7 @@
 
 class QFileSystemWatcher;
 class QStackedWidget;
+class NoteServices;
 class ChangeLoop;
 class TextAutosave;
 class SyncClient;
@@ -34,13 +35,13 @@ struct ShellSettings {
   double fontSize = 16.0;
   bool operator==(const ShellSettings &) const = default;
 };
-ShellSettings settingsOf(const NoteMachine &store);
+ShellSettings settingsOf(const Settings &settings);
 
 class AppLifecycleReactor : public QWidget {
   Q_OBJECT
 public:
-  // store may be null (the defaults then apply).
-  explicit AppLifecycleReactor(NoteMachine *store, QWidget *parent = nullptr);
+  // services may be null (the defaults then apply).
+  explicit AppLifecycleReactor(NoteServices *services, QWidget *parent = nullptr);
   ~AppLifecycleReactor() override;
 
   // Rebuilds now (also runs, coalesced, after a settings change of the store).

@@ -6,6 +6,7 @@
 #include "base/preferences.h"
 #include "dataMachine/answer_later.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "web/token_store.h"
 #include "web/web_client.h"
 
@@ -59,8 +60,8 @@ bool meansSignedOut(const RequestFailure &f) {
 }
 }  // namespace
 
-Account::Account(NoteMachine &store, std::unique_ptr<SecretKeyring> keyring)
-    : QObject(&store), store_(store), tokens_(new TokenStore(std::move(keyring), this)),
+Account::Account(NoteServices &services, std::unique_ptr<SecretKeyring> keyring)
+    : QObject(&services), services_(services), tokens_(new TokenStore(std::move(keyring), this)),
       user_{{"name", QString()},  {"phone", QString()},       {"token", QString()},     {"id", QString()},
             {"cloud", false},     {"totalSpace", qint64(0)}, {"useSpace", qint64(0)}},
       told_(user_) {
@@ -124,7 +125,7 @@ QString Account::getToken() const { return userInfo().value(QStringLiteral("toke
 
 void Account::getVerifyCodeApi(const QString &account, ResultDone done) {
   const bool isEmail = account.contains(QLatin1Char('@'));
-  store_.webClient().post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
+  store().webClient().post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
              [done = std::move(done), isEmail](const WebResult &r) {
                if (!done) return;
                if (!r.ok()) return done(error(r.failure->message));
@@ -137,7 +138,7 @@ void Account::loginApi(const QString &account, const QString &code, ResultDone d
   if (!namesAnIndexFile(account)) return answerLater(this, std::move(done), error(QStringLiteral("账号格式有误")));
   OJson body = accountBody(account);
   body["captcha"] = jsonutil::toStd(code);
-  store_.webClient().post(QStringLiteral("/no-auth/login/captcha"), body, this,
+  store().webClient().post(QStringLiteral("/no-auth/login/captcha"), body, this,
              [this, account, done = std::move(done)](const WebResult &r) {
                auto answer = [&](const QVariantMap &m) {
                  if (done) done(m);
@@ -149,7 +150,7 @@ void Account::loginApi(const QString &account, const QString &code, ResultDone d
                setToken(*token);
                user().insert(QStringLiteral("token"), *token);
                user().insert(QStringLiteral("phone"), account);
-               if (*userId != user().value(QStringLiteral("id")).toString()) store_.sync().clearOssKey();
+               if (*userId != user().value(QStringLiteral("id")).toString()) services_.sync().clearOssKey();
                user().insert(QStringLiteral("id"), *userId);
                setUserInfo(user());
                answer(ok());
@@ -157,7 +158,7 @@ void Account::loginApi(const QString &account, const QString &code, ResultDone d
 }
 
 void Account::getUserInfoApi(ResultDone done) {
-  store_.webClient().post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     auto answer = [&](const QVariantMap &m) {
       if (done) done(m);
     };
@@ -183,7 +184,7 @@ void Account::getUserInfoApi(ResultDone done) {
 }
 
 void Account::logoutApi(ResultDone done) {
-  store_.webClient().post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     if (!r.ok()) {
       if (done) done(error(r.failure->message));
       return;
@@ -200,14 +201,14 @@ void Account::logout(bool isLocal, bool isNeedClean, std::function<void()> done)
 }
 
 void Account::signOutLocally(bool isNeedClean, std::function<void()> done) {
-  store_.sync().clearOssKey();
+  services_.sync().clearOssKey();
   user().insert(QStringLiteral("name"), QString());
   user().insert(QStringLiteral("token"), QString());
   user().insert(QStringLiteral("id"), QString());
   user().insert(QStringLiteral("cloud"), false);
   setUserInfo(user());
   setToken(QString());
-  store_.closeOpenNote();
+  store().closeOpenNote();
   tell();
   if (isNeedClean) return cleanAllData(std::move(done));
   if (done) done();
@@ -215,7 +216,7 @@ void Account::signOutLocally(bool isNeedClean, std::function<void()> done) {
 
 void Account::deleteUserApi(ResultDone done) {
   const OJson body{{"uid", jsonutil::toStd(user().value(QStringLiteral("id")).toString())}};
-  store_.webClient().post(QStringLiteral("/user/delete"), body, this, [done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/user/delete"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? ok() : error(r.failure->message));
   });
 }
@@ -224,7 +225,7 @@ void Account::modifyUserInfoApi(std::optional<QString> newName, std::optional<bo
   OJson body{{"name", nullptr}, {"openSync", nullptr}};
   if (newName) body["name"] = jsonutil::toStd(*newName);
   if (openSync) body["openSync"] = *openSync;
-  store_.webClient().post(QStringLiteral("/user/info/save"), body, this,
+  store().webClient().post(QStringLiteral("/user/info/save"), body, this,
                     [this, newName, openSync, done = std::move(done)](const WebResult &r) {
                if (!r.ok()) {
                  if (done) done(error(r.failure->message));
@@ -256,7 +257,7 @@ void Account::restoreAccountKeys(const Keys &keys) {
 
 void Account::holdIndexAccount(std::optional<QString> phone) {
   // Changes so far belong to the index of the name in use until now.
-  store_.flushIndex();
+  store().flushIndex();
   heldIndexAccount_ = std::move(phone);
 }
 
@@ -281,8 +282,8 @@ void Account::signIn(const QString &account, const QString &code, ResultDone don
       if (info.value(kStatus) != QLatin1String("OK")) return fail(info, true);
       holdIndexAccount(std::nullopt);
       userChange(firstAccount);
-      store_.init();
-      store_.setIsFirstLaunch();
+      store().init();
+      store().setIsFirstLaunch();
       if (done) done(info);
     });
   });
@@ -291,10 +292,10 @@ void Account::signIn(const QString &account, const QString &code, ResultDone don
 void Account::userChange(bool isDefault) {
   const QString phone = userInfo().value(QStringLiteral("phone")).toString();
   if (phone.isEmpty()) return;
-  store_.sync().clearOssKey();
-  if (isDefault) store_.save(phone + QStringLiteral("-db.json"));
-  store_.clearAll();
-  if (isDefault) store_.save(QStringLiteral("db.json"));
+  services_.sync().clearOssKey();
+  if (isDefault) store().save(phone + QStringLiteral("-db.json"));
+  store().clearAll();
+  if (isDefault) store().save(QStringLiteral("db.json"));
 }
 
 void Account::cleanAllData(std::function<void()> done) {
@@ -303,12 +304,14 @@ void Account::cleanAllData(std::function<void()> done) {
     return;
   }
   // The account's emptied index is written with the removals of its notes.
-  store_.deleteAccountNotes(
+  store().deleteAccountNotes(
       [this] {
         user().insert(QStringLiteral("phone"), QString());
         setUserInfo(user());
-        store_.initGuarded();
+        store().initGuarded();
         tell();
       },
       std::move(done));
 }
+
+NoteMachine &Account::store() const { return services_.store(); }

@@ -3,7 +3,7 @@
 // verification code, the account refresh, the profile (nickname, sync
 // switch), the account's deletion and sign-out. The map is held here (its
 // phone names the store's index file; the sync reads it). One per store
-// (NoteMachine::account()); the views reach it through the application
+// (NoteServices::account()); the views reach it through the application
 // context.
 //
 // Requests go through the store's web client (https only, plain http only to
@@ -19,6 +19,7 @@
 #include <optional>
 
 class NoteMachine;
+class NoteServices;
 class SecretKeyring;
 class TokenStore;
 
@@ -28,7 +29,7 @@ public:
   using ResultDone = std::function<void(const QVariantMap &)>;
   // The login token lives in that keyring; null keeps it in the
   // preferences file.
-  Account(NoteMachine &store, std::unique_ptr<SecretKeyring> keyring);
+  Account(NoteServices &services, std::unique_ptr<SecretKeyring> keyring);
 
   const QVariantMap &userInfo() const;
   // The login token's store (the keyring, else the preferences file).
@@ -119,7 +120,8 @@ private:
   void tell();
   void signOutLocally(bool isNeedClean, std::function<void()> done);
   QVariantMap &user() { return user_; }
-  NoteMachine &store_;
+  NoteMachine &store() const;
+  NoteServices &services_;
   TokenStore *tokens_ = nullptr;
   QVariantMap user_;
   QVariantMap told_;

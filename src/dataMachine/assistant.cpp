@@ -4,6 +4,7 @@
 
 #include "dataMachine/answer_later.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "web/text_gen_client.h"
 #include "web/web_client.h"
 
@@ -26,7 +27,7 @@ bool isConversation(const OJson &messages) {
 QString countText(qint64 n) { return QString::number(double(n) / 2 / 10000, 'f', 2); }
 }  // namespace
 
-Assistant::Assistant(NoteMachine &store) : QObject(&store), store_(store) {}
+Assistant::Assistant(NoteServices &services) : QObject(&services), services_(services) {}
 
 OJson Assistant::askMessages(const OJson &conversation, const QString &question) {
   OJson messages = isConversation(conversation) ? conversation : OJson::array();
@@ -38,7 +39,7 @@ OJson Assistant::askMessages(const OJson &conversation, const QString &question)
 void Assistant::askTextGeneration(const EntityPtr &note, const QString &question, ResultDone done) {
   if (!note) return answerLater(this, std::move(done), errorMap(QStringLiteral("笔记不存在")));
   if (!textGen_) textGen_ = new TextGenClient(this);
-  textGen_->setSettings({.serviceUrl = store_.deployment().aiUrl(), .apiKey = store_.deployment().aiApiKey()});
+  textGen_->setSettings({.serviceUrl = store().deployment().aiUrl(), .apiKey = store().deployment().aiApiKey()});
   const bool keep = isConversation(note->messages);
   OJson messages = askMessages(note->messages, question);
   textGen_->ask(messages, this,
@@ -47,7 +48,7 @@ void Assistant::askTextGeneration(const EntityPtr &note, const QString &question
                   if (keep) {
                     messages.push_back({{"role", a.role.toStdString()}, {"content", a.content.toStdString()}});
                     note->update({.messages = std::move(messages)});
-                    store_.writeNote(note, NoteWrite::layer);
+                    store().writeNote(note, NoteWrite::layer);
                   }
                   if (done)
                     done({{kStatus, QStringLiteral("OK")}, {QStringLiteral("ans"), a.content},
@@ -57,7 +58,7 @@ void Assistant::askTextGeneration(const EntityPtr &note, const QString &question
 
 void Assistant::askAi(qint64 newUse, ResultDone done) {
   const OJson body{{"onlyQueryUse", newUse == 0}, {"newUse", newUse}};
-  store_.webClient().post(QStringLiteral("/gpt/ask"), body, this, [done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/gpt/ask"), body, this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done(errorMap(r.failure->message));
     const auto used = r.data.is_object() ? r.data.find("wordBytes") : r.data.end();
@@ -79,3 +80,5 @@ void Assistant::setWordBytes(qint64 used, qint64 total) {
 
 QString Assistant::wordBytes() const { return countText(wordBytes_); }
 QString Assistant::totalWordBytes() const { return countText(totalWordBytes_); }
+
+NoteMachine &Assistant::store() const { return services_.store(); }

@@ -1,6 +1,6 @@
 // Assistant: the AI assistant's requests. A question goes to the
 // text-generation service with the note's conversation; the month's word
-// counts come from "/gpt/ask". One per store (NoteMachine::assistant()); the
+// counts come from "/gpt/ask". One per store (NoteServices::assistant()); the
 // views reach it through the application context.
 #pragma once
 #include "base/json_util.h"
@@ -11,13 +11,14 @@
 #include <functional>
 
 class NoteMachine;
+class NoteServices;
 class TextGenClient;
 
 class Assistant : public QObject {
   Q_OBJECT
 public:
   using ResultDone = std::function<void(const QVariantMap &)>;
-  explicit Assistant(NoteMachine &store);
+  explicit Assistant(NoteServices &services);
 
   // Asks the text-generation service with the note's conversation + question.
   // {"status": "OK", "ans", "newUse"} after the answer joined the conversation
@@ -41,7 +42,8 @@ signals:
   void wordBytesChanged();
 
 private:
-  NoteMachine &store_;
+  NoteMachine &store() const;
+  NoteServices &services_;
   TextGenClient *textGen_ = nullptr;
   qint64 wordBytes_ = 0, totalWordBytes_ = 0;
 };

@@ -19,9 +19,8 @@ NoteMachine::Delays &NoteMachine::delays() {
   return d;
 }
 
-NoteMachine::NoteMachine(QObject *parent) : NoteMachine(Options{}, parent) {}
-
-NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent) {
+NoteMachine::NoteMachine(NoteServices &services, const Options &options, QObject *parent)
+    : QObject(parent), services_(services) {
   start_.readOpenNote = options.readOpenNote;
   search_ = std::make_unique<NoteSearch>(
       *this, NoteSearch::Hooks{.rowChanged = [this](const QString &id) { markEntity(id); },
@@ -31,17 +30,16 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
   s_.deployment = Deployment::current();
   web_ = new WebClient(this);
-  settings_ = new Settings(*this);
-  account_ = new Account(*this, options.keyring ? options.keyring() : SecretKeyring::platform());
-  web_->setTokenSource([this] { return account_->tokenStore().token(); });
-  connect(settings_, &Settings::valueSet, this, [this] {
+  Account &account = services_.account();
+  web_->setTokenSource([&account] { return account.tokenStore().token(); });
+  Settings &settings = services_.settings();
+  connect(&settings, &Settings::valueSet, this, [this] {
     notify();
     save();
   });
-  connect(account_, &Account::userSet, this, [this] { notify(); });
-  assistant_ = new Assistant(*this);
-  sync_ = new SyncService(*this);
-  storedFiles_ = new StoredFiles(*this);
+  // The store tells of every change of the settings, its own loads included.
+  connect(this, &NoteMachine::settingsChanged, &settings, &Settings::changed);
+  connect(&account, &Account::userSet, this, [this] { notify(); });
   // The data folder as a value: init() and a move set it again.
   s_.localPath = file::localPath();
   files_ = new DataFolderFiles(
@@ -51,7 +49,7 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
                                bool quiet) { indexWritten(f, ok, reason, quiet); },
        .indexName = [this] { return indexName(); }},
       this);
-  if (options.loadToken) account_->tokenStore().load();
+  if (options.loadToken) account.tokenStore().load();
   pending_.heard = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
@@ -68,10 +66,10 @@ NoteMachine::~NoteMachine() {
   guarded(lcMachine, "last writes", [this] { waitForWrites(); });
 }
 
-QStringList NoteMachine::settingsSnapshot() const { return settings_->snapshot() << s_.localPath; }
+QStringList NoteMachine::settingsSnapshot() const { return services_.settings().snapshot() << s_.localPath; }
 
 NoteMachine::Heard NoteMachine::heardNow() const {
-  return {settingsSnapshot(), account_->userInfo(), s_.md5key, s_.curFoldType, s_.curTag, s_.errorTxt, s_.curEntityId,
+  return {settingsSnapshot(), services_.account().userInfo(), s_.md5key, s_.curFoldType, s_.curTag, s_.errorTxt, s_.curEntityId,
           s_.totalCount, s_.changeCurRefresh};
 }
 

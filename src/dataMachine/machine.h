@@ -1,8 +1,9 @@
 // NoteMachine: the application-wide state object. It owns the note records,
 // the id lists of the tree and the index file ("db.json", or
 // "<phone>-db.json" for a signed-in account) and the web client; the stored
-// settings (Settings) and the signed-in user (Account) stand beside it with
-// their own state, the index keeping the settings' keys. Views connect to the
+// settings (Settings), the signed-in user (Account) and the sync stand beside
+// it with their own state (NoteServices builds them), the index keeping the
+// settings' keys. Views connect to the
 // narrow signals of what they show (notes' records, the tree and lists,
 // settings, the account, the error text, the open note) and read the state
 // through const accessors; every change is an operation that saves and
@@ -56,6 +57,7 @@
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_reads.h"
 #include "dataMachine/note_search.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/search_row.h"
 #include "dataMachine/search_texts.h"
@@ -102,8 +104,8 @@ public:
 
   using Options = NoteMachineOptions;
 
-  explicit NoteMachine(QObject *parent = nullptr);
-  NoteMachine(const Options &options, QObject *parent = nullptr);
+  // Built by NoteServices, which builds the services beside it first.
+  NoteMachine(NoteServices &services, const Options &options, QObject *parent);
   ~NoteMachine() override;
 
   // ---- store: loading and saving -------------------------------------------
@@ -380,17 +382,6 @@ public:
   const QString &indexError() const { return s_.indexError; }
   bool isLoaded() const { return s_.isLoaded; }
 
-  // ---- the services over this store (settings.h, account.h, assistant.h,
-  // sync_service.h) -----------------------------------------------------------------
-  // The stored settings, the signed-in user, the AI assistant and the
-  // exchange with the web service; the views reach them through the
-  // application context.
-  Settings &settings() const { return *settings_; }
-  Account &account() const { return *account_; }
-  Assistant &assistant() const { return *assistant_; }
-  SyncService &sync() const { return *sync_; }
-  // The files the notes link to, copied into the data folder (stored_files.h).
-  StoredFiles &storedFiles() const { return *storedFiles_; }
   // The store's files in its data folder: the write queue, what a file
   // holds now, reads for jobs, the other accounts' ids (data_folder_files.h).
   DataFolderFiles &files() { return *files_; }
@@ -594,10 +585,7 @@ private:
   State s_;
   GuideNotes guides_;
   WebClient *web_ = nullptr;
-  Settings *settings_ = nullptr;
-  Account *account_ = nullptr;
-  Assistant *assistant_ = nullptr;
-  SyncService *sync_ = nullptr;
-  StoredFiles *storedFiles_ = nullptr;
   DataFolderFiles *files_ = nullptr;
+  // The settings, the account and the sync beside the store.
+  NoteServices &services_;
 };

@@ -17,8 +17,8 @@ void NoteMachine::openEntity(const QString &id) {
   }
   s_.curEntityId = id;
   s_.currentEntity = getEntityDetailById(id, true);
-  if (s_.currentEntity && sync_->canSync())
-    sync_->entityFileSync(s_.currentEntity);
+  if (s_.currentEntity && services_.sync().canSync())
+    services_.sync().entityFileSync(s_.currentEntity);
 }
 
 void NoteMachine::switchEntity(const QString &id) {

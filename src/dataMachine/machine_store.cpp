@@ -32,7 +32,7 @@ const QString kIndexDamaged = QStringLiteral("索引文件无法读取，本次�
 }  // namespace
 
 QString NoteMachine::indexName() const {
-  const QString phone = account_->indexAccount();
+  const QString phone = services_.account().indexAccount();
   if (phone.isEmpty()) return QStringLiteral("db.json");
   return phone + QStringLiteral("-db.json");
 }
@@ -81,7 +81,7 @@ void NoteMachine::init() {
   s_.localPath = file::getLocalPath();
   files_->setFolder(s_.localPath);
   search_->forgetTexts();
-  account_->getUserFromLocal();
+  services_.account().getUserFromLocal();
   const QString name = indexName();
   // An index still queued (a sign-in's) counts as there.
   const std::optional<file::ReadResult> queuedIndex = files_->queuedRead(name);
@@ -253,7 +253,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
   });
   if (!root.contains("isFirstLaunch")) s_.isFirstLaunch = true;
   flag("isFirstLaunch", s_.isFirstLaunch);
-  settings_->readIndex(root, wrongKind);
+  services_.settings().readIndex(root, wrongKind);
   if (auto it = root.find("lastUpdateTime"); it != root.end()) {
     if (it->is_number_integer()) s_.lastUpdateTime = it->get<qint64>();
     else wrongKind("lastUpdateTime");
@@ -446,7 +446,7 @@ index_text::Head NoteMachine::indexHead() const {
           .keyState = s_.keyState,
           .resendList = s_.resendList,
           .unsent = unsentText()};
-  settings_->writeIndex(head);
+  services_.settings().writeIndex(head);
   return head;
 }
 

@@ -19,7 +19,7 @@ bool NoteMachine::tagNote(const EntityPtr &note, const QString &tag) {
   if (note->tags.contains(tag)) return apply({.place = StoreChange::Rows::keep, .lists = true});
   markLists();
   const bool ok = saveEditedEntity(note, {.tags = note->tags + QStringList{tag}}, NoteWrite::title);
-  sync_->docTagApi(note->id, tag, 1);
+  services_.sync().docTagApi(note->id, tag, 1);
   return save() && ok;
 }
 
@@ -50,7 +50,7 @@ void NoteMachine::removeCurTag(const QString &tag) {
   }
   s_.tagList.removeAll(tag);
   apply(change);
-  for (const NoteUpdate &u : std::as_const(change.updates)) sync_->docTagApi(u.id, tag, 2);
+  for (const NoteUpdate &u : std::as_const(change.updates)) services_.sync().docTagApi(u.id, tag, 2);
 }
 
 bool NoteMachine::addCarriedTags(const QStringList &ids) {
@@ -89,7 +89,7 @@ void NoteMachine::toggleFav(const QString &id) {
   const bool wasFav = s_.favList.contains(id);
   if (wasFav) s_.favList.removeAll(id);
   else s_.favList.prepend(id);
-  sync_->favDocApi(id, !wasFav);
+  services_.sync().favDocApi(id, !wasFav);
   if (s_.curFoldType == QLatin1String("FAVOURITE")) search_->showList(s_.favList);
   apply({.place = StoreChange::Rows::keep, .lists = true});
 }

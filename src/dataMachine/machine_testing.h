@@ -4,6 +4,7 @@
 // account stores it. Nothing in the program includes this header.
 #pragma once
 #include "base/file.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
 
@@ -54,11 +55,11 @@ inline void writeStore(const QList<EntityPtr> &notes, const OJson &keys = OJson:
 // "cloud", "totalSpace", "useSpace", "token"), stored as the account keeps it
 // between runs, then read back by the store.
 inline void setAccount(NoteMachine &m, const QVariantMap &fields) {
-  QVariantMap user = m.account().userInfo();
+  QVariantMap user = NoteServices::of(m).account().userInfo();
   user.insert(fields);
-  m.account().setUserInfo(user);
-  if (fields.contains(QStringLiteral("token"))) m.account().setToken(fields.value(QStringLiteral("token")).toString());
-  m.account().getUserFromLocal();
+  NoteServices::of(m).account().setUserInfo(user);
+  if (fields.contains(QStringLiteral("token"))) NoteServices::of(m).account().setToken(fields.value(QStringLiteral("token")).toString());
+  NoteServices::of(m).account().getUserFromLocal();
 }
 
 }  // namespace store_testing

@@ -60,7 +60,7 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
   }
   apply(change);
   const QString id = e->id;
-  QTimer::singleShot(delays().newNoteUpload, this, [this, id] { sync_->getDockNewApi(id); });
+  QTimer::singleShot(delays().newNoteUpload, this, [this, id] { services_.sync().getDockNewApi(id); });
   return e;
 }
 
@@ -132,7 +132,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
   }
   change.notes << entity;
   apply(change);
-  sync_->updateExtraApi(entity->id, QStringLiteral("parent"), entity->parent);
+  services_.sync().updateExtraApi(entity->id, QStringLiteral("parent"), entity->parent);
   return true;
 }
 
@@ -161,7 +161,7 @@ void NoteMachine::renumber(const EntityPtr &e, const QString &place, StoreChange
   // record's place and time into its stored file's summary keys; the files
   // and the index agree.
   if (!change.notes.contains(e)) change.notes << e;
-  if (!stock) sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), place);
+  if (!stock) services_.sync().updateExtraApi(e->id, QStringLiteral("askParentId"), place);
 }
 
 void NoteMachine::placeSiblingsInOrder() {
@@ -240,7 +240,7 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
   if (change.rows.contains(s_.curEntityId)) openFirstListed();
   change.place = StoreChange::Rows::keep;
   apply(change);
-  for (const QString &id : std::as_const(change.rows)) sync_->deleteDocApi(id, true);
+  for (const QString &id : std::as_const(change.rows)) services_.sync().deleteDocApi(id, true);
 }
 
 void NoteMachine::deleteOne(const EntityPtr &entity, bool deleteChildren, StoreChange &change, QSet<QString> &tags) {
@@ -293,7 +293,7 @@ void NoteMachine::recycleEntity(const QString &id) {
   s_.curFoldType = QStringLiteral("ALL");
   search_->showList(s_.allNoteList);
   apply({.notes = {e}, .place = StoreChange::Rows::keep, .lists = true});
-  sync_->deleteDocApi(id, false);
+  services_.sync().deleteDocApi(id, false);
 }
 
 void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool needRefresh) {
@@ -317,7 +317,7 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
     s_.totalCount = s_.entityMap.size();
     removeEntityFile(e);
   }
-  if (needApi) sync_->deleteForeverDocApi({id});
+  if (needApi) services_.sync().deleteForeverDocApi({id});
 }
 
 void NoteMachine::clearRecycle() {
@@ -329,7 +329,7 @@ void NoteMachine::clearRecycle() {
       addOnce(s_.deletedList, id);
       change.removed << id;
     }
-  sync_->deleteForeverDocApi(collected);
+  services_.sync().deleteForeverDocApi(collected);
   search_->showList(s_.allNoteList);
   // The open note was in the bin: open the first note of the list instead, or none.
   if (!s_.curEntityId.isEmpty() && collected.contains(s_.curEntityId)) {

@@ -32,7 +32,7 @@ void NoteMachine::setTimeouts(int connectMs, int receiveMs) {
 void NoteMachine::analysis() {
   const QString site = s_.deployment.siteUrl();
   if (site.isEmpty()) return;
-  const bool isLogin = !account_->userInfo().value(QStringLiteral("phone")).toString().isEmpty();
+  const bool isLogin = !services_.account().userInfo().value(QStringLiteral("phone")).toString().isEmpty();
   // Sent as written: no part is escaped.
   const QUrl url(site + QStringLiteral("/analysis?isLogin=") +
                  (isLogin ? QStringLiteral("true") : QStringLiteral("false")) +

@@ -5,6 +5,7 @@
 #include "base/guarded.h"
 #include "dataMachine/index_text.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "utils/color_convert.h"
 #include "web/http.h"
 #include "web/web_client.h"
@@ -17,10 +18,7 @@
 
 Q_LOGGING_CATEGORY(lcSettingsStore, "dataMachine.settings", QtWarningMsg)
 
-Settings::Settings(NoteMachine &store) : QObject(&store), store_(store) {
-  // The store tells of every change, its own loads included.
-  connect(&store_, &NoteMachine::settingsChanged, this, &Settings::changed);
-}
+Settings::Settings(NoteServices &services) : QObject(&services), services_(services) {}
 
 ThemeMode Settings::themeMode() const { return themeMode_; }
 const QString &Settings::theme() const { return theme_; }
@@ -69,10 +67,10 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
   const QString relative = QStringLiteral("fonts/") + fileName;
   const QString path = file::localFile(relative);
   if (QFileInfo::exists(path)) return answer(true, path);
-  const QString host = store_.fileHostUrl();
+  const QString host = store().fileHostUrl();
   const QUrl url(host + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
   if (host.isEmpty() || !Deployment::isAllowedAddress(url)) return answer(false, path);
-  QIODevice *reply = http::get(store_.webClient().manager(), {.url = url, .transferTimeoutMs = store_.receiveTimeoutMs()});
+  QIODevice *reply = http::get(store().webClient().manager(), {.url = url, .transferTimeoutMs = store().receiveTimeoutMs()});
   http::onFinished(reply, this, [this, reply, relative, path, answer] {
     reply->deleteLater();
     guarded(lcSettingsStore, "font download", [&] {
@@ -82,7 +80,7 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
       // Only a complete file that loads as a font is kept.
       if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid()) return answer(false, path);
       // Written by the store's writer; answered once it is on disk.
-      if (!store_.files().writeDataFile(relative, bytes, this, [answer, path](bool ok) {
+      if (!store().files().writeDataFile(relative, bytes, this, [answer, path](bool ok) {
             if (!ok) qCWarning(lcSettingsStore) << "cannot write the font file" << path;
             answer(ok, path);
           }))
@@ -156,3 +154,5 @@ QStringList Settings::snapshot() const {
           QString::number(int(showMenu_)),
           QString::number(int(toolMenu_))};
 }
+
+NoteMachine &Settings::store() const { return services_.store(); }

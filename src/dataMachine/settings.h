@@ -3,7 +3,7 @@
 // panel's row) and the font files they name. They are held here and kept in
 // the store's index file, whose keys for them this reads and writes
 // (readIndex, writeIndex); setters store a changed value and notify. One per
-// store (NoteMachine::settings()); the views reach it through the
+// store (NoteServices::settings()); the views reach it through the
 // application context.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <optional>
 
 class NoteMachine;
+class NoteServices;
 namespace index_text {
 struct Head;
 }
@@ -25,7 +26,7 @@ enum class ThemeMode { light, dark, system };
 class Settings : public QObject {
   Q_OBJECT
 public:
-  explicit Settings(NoteMachine &store);
+  explicit Settings(NoteServices &services);
 
   ThemeMode themeMode() const;
   const QString &theme() const;
@@ -75,7 +76,8 @@ signals:
 private:
   template <typename T> void change(T &field, const T &value);
   template <typename T> void tap(T &field, const T &value);
-  NoteMachine &store_;
+  NoteMachine &store() const;
+  NoteServices &services_;
   QColor themeColor_ = QColor::fromRgba(0xFF212121);
   QColor themeColorDark_ = QColor::fromRgba(0xFF212121);
   ThemeMode themeMode_ = ThemeMode::system;

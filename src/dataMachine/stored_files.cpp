@@ -6,6 +6,7 @@
 #include "base/job.h"
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -37,12 +38,12 @@ QString timeUuid() {
 }
 }  // namespace
 
-StoredFiles::StoredFiles(NoteMachine &store) : QObject(&store), store_(store) {}
+StoredFiles::StoredFiles(NoteServices &services) : QObject(&services), services_(services) {}
 
 QString StoredFiles::remoteFileAddress(const QString &name) const {
-  const QString userId = store_.account().userInfo().value(QStringLiteral("id")).toString();
-  if (!store_.sync().canSync() || userId.isEmpty()) return {};
-  const QString host = store_.deployment().fileHostUrl();
+  const QString userId = services_.account().userInfo().value(QStringLiteral("id")).toString();
+  if (!services_.sync().canSync() || userId.isEmpty()) return {};
+  const QString host = store().deployment().fileHostUrl();
   if (host.isEmpty()) return {};
   return cloud_files::joinAddress(host, userId + QLatin1Char('/') + name);
 }
@@ -50,8 +51,8 @@ QString StoredFiles::remoteFileAddress(const QString &name) const {
 QString StoredFiles::getOldFilePath(const QString &base, const QString &extension,
                                    std::optional<qint64> fileSize) const {
   const QString name = base + u'.' + extension;
-  const bool cloud = store_.sync().canSync();
-  if (cloud && store_.account().userInfo().value(QStringLiteral("id")).toString().isEmpty()) return name;
+  const bool cloud = services_.sync().canSync();
+  if (cloud && services_.account().userInfo().value(QStringLiteral("id")).toString().isEmpty()) return name;
   QString link = name;
   if (fileSize) link += kSep + QString::number(*fileSize);
   if (const QString remote = remoteFileAddress(name); cloud && !remote.isEmpty()) link += kSep + remote;
@@ -214,3 +215,4 @@ QString StoredFiles::newPictureLink() const {
   return storedFileLink(name, std::nullopt);
 }
 
+NoteMachine &StoredFiles::store() const { return services_.store(); }

@@ -2,7 +2,7 @@
 // copied into the data folder's "file" folder under new names, and the link
 // texts that name them: the name, a size, and the cloud address when the
 // store can sync. The cloud copies are SyncService's (sync_cloud.cpp). One
-// per store (NoteMachine::storedFiles()).
+// per store (NoteServices::storedFiles()).
 #pragma once
 
 #include <QObject>
@@ -11,10 +11,11 @@
 #include <optional>
 
 class NoteMachine;
+class NoteServices;
 
 class StoredFiles : public QObject {
 public:
-  explicit StoredFiles(NoteMachine &store);
+  explicit StoredFiles(NoteServices &services);
 
   // Copies a file into the data folder's "file" folder under a new name (a
   // UUID, "." and the extension) and returns its link text: the name, then
@@ -59,5 +60,6 @@ public:
   QString storedFileLink(const QString &name, std::optional<qint64> size) const;
 
 private:
-  NoteMachine &store_;
+  NoteMachine &store() const;
+  NoteServices &services_;
 };

@@ -6,6 +6,7 @@
 #include "base/job.h"
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/sync_service.h"
 #include "web/web_client.h"
 
@@ -36,7 +37,7 @@ CloudFiles &SyncService::cloud() {
 }
 
 void SyncService::getOssKey(ResultDone done) {
-  store_.webClient().post(QStringLiteral("/resource/oss/apply"), nullptr, this, [done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/resource/oss/apply"), nullptr, this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done({{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), r.failure->message}});
     const auto text = [&](const char *key) {
@@ -86,7 +87,7 @@ void SyncService::uploadFile(const QString &link, const QString &type, UploadDon
   if (!canSync()) return refuse();
   const QString text = link.startsWith(kLinkFilePrefix) ? link.mid(kLinkFilePrefix.size()) : link;
   const QStringList pieces = text.split(kLinkSep);
-  const QString host = store_.deployment().fileHostUrl();
+  const QString host = store().deployment().fileHostUrl();
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   if (host.isEmpty() || !remote.startsWith(host + u'/')) return refuse();  // no cloud copy named
   const QString key = remote.mid(host.size() + 1);
@@ -99,7 +100,7 @@ void SyncService::uploadFile(const QString &link, const QString &type, UploadDon
 void SyncService::downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done,
                                       std::shared_ptr<TransferWatch> watch) {
   const QString path = storedFilePath(name);
-  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, store_.deployment().serviceDomain()) ||
+  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, store().deployment().serviceDomain()) ||
       !file::checkDir(QStringLiteral("file"))) {
     QTimer::singleShot(0, this, [done, path] {
       guarded(lcMachineCloud, "download refused", [&] {
@@ -110,7 +111,7 @@ void SyncService::downloadFileFromUrl(const QString &address, const QString &nam
   }
   // A file the store is still writing (a guide picture at a first start) is
   // not fetched: the answer comes once it is written.
-  if (store_.files().whenWritten(QStringLiteral("file/") + name, this, [done, path](bool ok) {
+  if (store().files().whenWritten(QStringLiteral("file/") + name, this, [done, path](bool ok) {
         if (done) done(ok, path);
       }))
     return;
@@ -127,8 +128,8 @@ QString SyncService::reduceUrl(const QString &link) {
   if (QFileInfo(path).isFile()) return path;
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   // Queued with the writer: there in a moment.
-  if (store_.files().isWriting(QStringLiteral("file/") + name)) return path;
-  if (cloud_files::isDownloadAllowed(remote, store_.deployment().serviceDomain())) {
+  if (store().files().isWriting(QStringLiteral("file/") + name)) return path;
+  if (cloud_files::isDownloadAllowed(remote, store().deployment().serviceDomain())) {
     QTimer::singleShot(NoteMachine::delays().reduceDownload, this, [this, remote, name] {
       guarded(lcMachineCloud, "missing file", [&] { downloadFileFromUrl(remote, name); });
     });
@@ -186,16 +187,16 @@ void SyncService::entityFileSync(const EntityPtr &entity, SyncDone done) {
   auto finish = [self, run] {
     if (!self) return;
     if (run->changed > 0) {
-      self->store_.writeNote(run->note, NoteWrite::text);
+      self->store().writeNote(run->note, NoteWrite::text);
       self->getDockNewApi(run->note->id);
     }
     if (run->done) guarded(lcMachineCloud, "picture upload done", [&] { run->done(run->changed); });
   };
   *step = [self, run, weakStep = std::weak_ptr<std::function<void()>>(step), finish] {
     if (!self) return;
-    const QString hostUrl = self->store_.deployment().fileHostUrl();
+    const QString hostUrl = self->store().deployment().fileHostUrl();
     const QString hostName = cloud_files::hostName(hostUrl);
-    const QString userId = self->store_.account().userInfo().value(QStringLiteral("id")).toString();
+    const QString userId = self->services_.account().userInfo().value(QStringLiteral("id")).toString();
     // Uploads a stored file; `record` writes its address into the note.
     auto upload = [&](const QString &name, std::function<void(const QString &address)> record) {
       const QString path = storedFilePath(name);
@@ -257,11 +258,11 @@ void SyncService::allFileSync(SyncDone done) {
   // others from the note files as the store leaves them (bytes still queued
   // or kept after a failed write first), found and read on a worker, so the
   // window does not wait.
-  const QString hostName = cloud_files::hostName(store_.deployment().fileHostUrl());
-  const QString fileFolder = store_.files().folder() + QStringLiteral("/file");
+  const QString hostName = cloud_files::hostName(store().deployment().fileHostUrl());
+  const QString fileFolder = store().files().folder() + QStringLiteral("/file");
   QStringList candidates, toRead;
-  for (const QString &id : store_.allNoteList()) {
-    const EntityPtr e = store_.entityMap().value(id);
+  for (const QString &id : store().allNoteList()) {
+    const EntityPtr e = store().entityMap().value(id);
     if (e && e->isContentLoaded()) {
       if (hasLocalOnlyFile(*e->content, e->bgFilePath, hostName, fileFolder)) candidates << id;
     } else {
@@ -272,7 +273,7 @@ void SyncService::allFileSync(SyncDone done) {
   // program quits, and answers only while the service lives.
   jobs::start<QSet<QString>>(
       {.pool = jobs::Pool::cloudScan, .context = this},
-      [hostName, fileFolder, candidates, toRead, files = store_.files().snapshot()](jobs::Job &job) {
+      [hostName, fileFolder, candidates, toRead, files = store().files().snapshot()](jobs::Job &job) {
         QSet<QString> found(candidates.cbegin(), candidates.cend());
         for (const QString &id : toRead) {
           if (job.isCancelled()) break;
@@ -294,7 +295,7 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
   };
   auto run = std::make_shared<AllRun>();
   // In the order of the live-note list, as it is now.
-  for (const QString &id : store_.allNoteList())
+  for (const QString &id : store().allNoteList())
     if (found.contains(id)) run->ids << id;
   setFileSync(true, 0, int(run->ids.size()));
   QPointer<SyncService> self(this);
@@ -306,23 +307,23 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
     auto upload = [self, run, next = weakStep.lock()](const EntityPtr &note, bool wasLoaded) {
       self->entityFileSync(note, [self, run, note, wasLoaded, next](int changed) {
         run->changed += changed;
-        if (self && !wasLoaded) self->store_.unloadNote(note);
+        if (self && !wasLoaded) self->store().unloadNote(note);
         // The next note on a fresh turn of the loop: the stack stays flat.
         QTimer::singleShot(0, self, [next] { (*next)(); });
       });
     };
     if (run->next < run->ids.size()) {
       const QString id = run->ids[run->next++];
-      if (const EntityPtr held = self->store_.entityMap().value(id); held && held->isContentLoaded())
+      if (const EntityPtr held = self->store().entityMap().value(id); held && held->isContentLoaded())
         return upload(held, true);
       // Read on a worker; a note written or gone meanwhile waits for the next run.
       jobs::start<NoteFileRead>(
           {.pool = jobs::Pool::cloudScan, .context = self},
-          [files = self->store_.files().snapshot(), id](jobs::Job &) { return files.read(id); },
+          [files = self->store().files().snapshot(), id](jobs::Job &) { return files.read(id); },
           [self, upload, next = weakStep.lock()](NoteFileRead read) {
-            const EntityPtr held = self->store_.entityMap().value(read.id);
+            const EntityPtr held = self->store().entityMap().value(read.id);
             const bool wasLoaded = held && held->isContentLoaded();
-            if (const EntityPtr note = self->store_.adoptStoredRead(std::move(read))) return upload(note, wasLoaded);
+            if (const EntityPtr note = self->store().adoptStoredRead(std::move(read))) return upload(note, wasLoaded);
             (*next)();
           });
       return;

@@ -9,6 +9,7 @@
 #include "dataMachine/sync_batch.h"
 #include "dataMachine/sync_records.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "web/encrypt_data.h"
 #include "web/web_client.h"
 
@@ -19,11 +20,11 @@
 Q_LOGGING_CATEGORY(lcCrypt, "dataMachine.crypt", QtWarningMsg)
 
 QString SyncService::syncKey() const {
-  const QString &key = store_.md5key();
+  const QString &key = store().md5key();
   return EncryptData::isMd5Hex(key) ? key : QString();
 }
 
-NoteCipher SyncService::cipher() const { return NoteCipher(syncKey(), store_.deployment().counterBlock()); }
+NoteCipher SyncService::cipher() const { return NoteCipher(syncKey(), store().deployment().counterBlock()); }
 
 bool SyncService::verifyMd5key(const QString &text) const {
   const QString key = syncKey();
@@ -32,32 +33,32 @@ bool SyncService::verifyMd5key(const QString &text) const {
 
 bool SyncService::setMd5key(const QString &password) {
   const bool wasRefused = isKeyRefused();
-  const bool changed = store_.setSyncDigest(EncryptData::generateMD5(password));
+  const bool changed = store().setSyncDigest(EncryptData::generateMD5(password));
   // Its callers checked it against the account's notes first.
-  store_.setSyncKeyState(QStringLiteral("checked"), store_.resendList());
+  store().setSyncKeyState(QStringLiteral("checked"), store().resendList());
   sentUnderKey_.clear();
   resendNotes();
   if (wasRefused) emit statusChanged();
   return changed;
 }
 
-bool SyncService::isKeyRefused() const { return hasSyncPassword() && store_.syncKeyState() == QLatin1String("refused"); }
+bool SyncService::isKeyRefused() const { return hasSyncPassword() && store().syncKeyState() == QLatin1String("refused"); }
 
-bool SyncService::isKeyChecked() const { return store_.syncKeyState() == QLatin1String("checked"); }
+bool SyncService::isKeyChecked() const { return store().syncKeyState() == QLatin1String("checked"); }
 
 void SyncService::resendNotes() {
-  const QStringList ids = store_.resendList();
+  const QStringList ids = store().resendList();
   if (ids.isEmpty()) return;
   QList<EntityPtr> notes;
   qint64 now = Entity::nowMs();
   for (const QString &id : ids)
-    if (EntityPtr e = store_.getEntityById(id); e && e->status != 2) {
+    if (EntityPtr e = store().getEntityById(id); e && e->status != 2) {
       e->update({.updateTime = now++});
       notes << e;
     }
   qCInfo(lcCrypt) << notes.size() << "notes sent under a refused key go again under the right one";
-  store_.setSyncKeyState(store_.syncKeyState(), {});
-  if (!notes.isEmpty()) store_.apply({.notes = notes, .place = StoreChange::Rows::place});
+  store().setSyncKeyState(store().syncKeyState(), {});
+  if (!notes.isEmpty()) store().apply({.notes = notes, .place = StoreChange::Rows::place});
 }
 
 const QString &SyncService::wrongSyncPassword() {
@@ -86,7 +87,7 @@ int SyncService::undecrypted(const QList<ServiceNote> &notes) {
 void SyncService::refuseKey(int paragraphs, const QStringList &sent) {
   if (paragraphs > 0)
     qCWarning(lcCrypt) << paragraphs << "downloaded paragraphs did not decrypt: nothing is uploaded until the sync password is set again";
-  QStringList resend = store_.resendList();
+  QStringList resend = store().resendList();
   QSet<QString> listed(resend.cbegin(), resend.cend());
   for (const QString &id : sent) sentUnderKey_.insert(id);
   for (const QString &id : std::as_const(sentUnderKey_))
@@ -96,7 +97,7 @@ void SyncService::refuseKey(int paragraphs, const QStringList &sent) {
     }
   sentUnderKey_.clear();
   const bool was = isKeyRefused();
-  store_.setSyncKeyState(QStringLiteral("refused"), resend);
+  store().setSyncKeyState(QStringLiteral("refused"), resend);
   if (!was) emit statusChanged();
 }
 
@@ -229,7 +230,7 @@ void SyncService::checkStoredKey(ResultDone done) {
     // Only for the key still in use: a password set meanwhile was checked itself.
     if (key == syncKey() && !isKeyChecked() && !isKeyRefused()) {
       if (r.value(QStringLiteral("status")) == QLatin1String("OK")) {
-        store_.setSyncKeyState(QStringLiteral("checked"), store_.resendList());
+        store().setSyncKeyState(QStringLiteral("checked"), store().resendList());
       } else if (r.value(QStringLiteral("msg")) == wrongSyncPassword()) {
         qCWarning(lcCrypt) << "the stored sync password opens none of the account's notes: nothing is uploaded under it";
         refuseKey(0);
@@ -248,8 +249,8 @@ void SyncService::probeKey(const QString &key, ResultDone done) {
   probe->key = key;
   // Answered on the event loop, never at once.
   probe->done = [this, done = std::move(done)](const QVariantMap &result) { answerLater(done, result); };
-  if (store_.account().getToken().isEmpty()) return probe->done(cryptResult());
-  store_.webClient().post(QStringLiteral("/doc/check-all"), OJson{{"docs", OJson::array()}}, this,
+  if (services_.account().getToken().isEmpty()) return probe->done(cryptResult());
+  store().webClient().post(QStringLiteral("/doc/check-all"), OJson{{"docs", OJson::array()}}, this,
                           [this, probe](const WebResult &r) {
     if (!r.ok()) return probe->done(cryptResult(cannotCheck(r.failure->message)));
     if (!r.data.is_array()) return probe->done(cryptResult(cannotCheck(syncServiceError())));
@@ -277,7 +278,7 @@ QString SyncService::convertToString(const QString &text) const { return cipher(
 
 void SyncService::checkAllNoteDecrypt(RetryDone done) {
   if (done) retry_.waiting.append(std::move(done));
-  retry_.ids = store_.allNoteList();
+  retry_.ids = store().allNoteList();
   retry_.next = 0;
   if (retry_.active) return;
   retry_.active = true;
@@ -309,32 +310,32 @@ void SyncService::retryDecryptSlice() {
   }
   RetryRun run = std::exchange(retry_, RetryRun{});
   guard.armed = false;
-  store_.reopenAfterRewrite(!run.rewritten.isEmpty());
+  store().reopenAfterRewrite(!run.rewritten.isEmpty());
   for (const RetryDone &done : std::as_const(run.waiting)) done(run.rewritten);
 }
 
 bool SyncService::retryDecryptNote(const QString &id, const NoteCipher &c) {
-  EntityPtr e = store_.entityMap().value(id);
+  EntityPtr e = store().entityMap().value(id);
   // Gone or no longer live since the walk started.
   if (!e || e->status != 0) return false;
   const bool wasLoaded = e->isContentLoaded();
   if (!wasLoaded) {
     // Read without touching the store; only a note with a marker is taken in.
-    NoteFileRead read = store_.files().readNote(id);
+    NoteFileRead read = store().files().readNote(id);
     if (read.outcome != NoteFileRead::Outcome::read || !read.entity->content ||
         !read.entity->content->contains(NoteCipher::failMarker()))
       return false;
-    if (!store_.offerNoteFile(std::move(read))) return false;
-    e = store_.entityMap().value(id);
+    if (!store().offerNoteFile(std::move(read))) return false;
+    e = store().entityMap().value(id);
     if (!e || !e->isContentLoaded()) return false;
   }
   const std::optional<QString> fresh = e->content ? c.retryMarked(*e->content) : std::nullopt;
   bool written = false;
   if (fresh) {
     e->update({.content = *fresh});
-    written = store_.apply({.notes = {e}, .index = StoreChange::Index::keep});
+    written = store().apply({.notes = {e}, .index = StoreChange::Index::keep});
   }
   // Only the open note keeps its layers in memory.
-  if (!wasLoaded) store_.unloadNote(e);
+  if (!wasLoaded) store().unloadNote(e);
   return written;
 }

@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -59,8 +60,8 @@ SyncRun::SyncRun(NoteMachine &store, SyncCopy copy, std::shared_ptr<SyncRunOutle
 SyncRun::~SyncRun() = default;
 
 bool SyncRun::accountIsTheSame() const {
-  return account_ == store_.account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
-                         store_.account().tokenStore().token();
+  return account_ == NoteServices::of(store_).account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
+                         NoteServices::of(store_).account().tokenStore().token();
 }
 
 void SyncRun::step(const char *what, const std::function<void()> &fn) {
@@ -77,15 +78,15 @@ void SyncRun::step(const char *what, const std::function<void()> &fn) {
 }
 
 void SyncRun::begin() {
-  account_ = store_.account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
-             store_.account().tokenStore().token();
+  account_ = NoteServices::of(store_).account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
+             NoteServices::of(store_).account().tokenStore().token();
   // The run's merges mark the index; it is written once at the end.
   store_.holdIndex();
   holdsIndex_ = true;
   step("start", [this] {
     if (rulesOf(copy_).setsFlag) {
       setFlag_ = true;
-      store_.sync().setIsUpdating(true);
+      NoteServices::of(store_).sync().setIsUpdating(true);
     }
     // First what other accounts' indexes list and the start's look at the
     // note files (edits a kill kept from the index), both read off the
@@ -95,11 +96,11 @@ void SyncRun::begin() {
       if (!self) return;
       // A stored key never checked against the account's notes is checked
       // first; then changes stored but not sent go before any note is exchanged.
-      self->store_.sync().checkStoredKey([self](const QVariantMap &key) {
+      NoteServices::of(self->store_).sync().checkStoredKey([self](const QVariantMap &key) {
         if (!self) return;
         self->step("key check", [&] {
           if (!runOk(key)) return self->end(false, key.value(QStringLiteral("msg")).toString());
-          self->store_.sync().sendUnsent([self](const QVariantMap &r) {
+          NoteServices::of(self->store_).sync().sendUnsent([self](const QVariantMap &r) {
             if (self) self->step("unsent", [&] { self->unsentSent(r); });
           });
         });
@@ -113,7 +114,7 @@ void SyncRun::unsentSent(const QVariantMap &r) {
   // (SyncService::keepUnsent) instead of being replaced by them.
   if (!runOk(r)) qCInfo(lcSyncRun) << "unsent changes not taken:" << r.value(QStringLiteral("msg")).toString();
   QPointer<SyncRun> self(this);
-  store_.sync().checkUpdateApi([self](const QVariantMap &r) {
+  NoteServices::of(store_).sync().checkUpdateApi([self](const QVariantMap &r) {
     if (self) self->step("check-user", [&] { self->checked(r); });
   });
 }
@@ -123,7 +124,7 @@ void SyncRun::checked(const QVariantMap &r) {
   if (!r.value(QStringLiteral("isNeedUpdate")).toBool()) return end(true, QStringLiteral("无需同步"), true);
   if (!accountIsTheSame()) return end(false, QStringLiteral("账号已变更，同步已停止"));
   QPointer<SyncRun> self(this);
-  store_.sync().checkNotesUpdateApi([self](const QVariantMap &r) {
+  NoteServices::of(store_).sync().checkNotesUpdateApi([self](const QVariantMap &r) {
     if (self) self->step("check-all", [&] { self->listed(r); });
   });
 }
@@ -146,7 +147,7 @@ void SyncRun::nextBatch() {
   const QStringList slice = ids_.mid(next_, kBatch);
   next_ += slice.size();
   QPointer<SyncRun> self(this);
-  store_.sync().getNotesNewApi(slice, [self](const QVariantMap &r) {
+  NoteServices::of(store_).sync().getNotesNewApi(slice, [self](const QVariantMap &r) {
     if (self) self->step("batch", [&] { self->batchDone(r); });
   });
 }
@@ -188,19 +189,19 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
       if (outlet_) outlet_->openLater(QStringLiteral("/account"), delays().accountPage);
     } else if (msg == QStringLiteral("登录过期") || msg == QStringLiteral("请先登录")) {
       result_.then = QStringLiteral("login");
-      store_.account().logout(true);
+      NoteServices::of(store_).account().logout(true);
       if (outlet_) outlet_->openLater(QStringLiteral("/login"), delays().loginPage);
     }
   });
   if (setFlag_) {
     setFlag_ = false;
-    guarded(lcSyncRun, "sync run flag", [&] { store_.sync().setIsUpdating(false); });
+    guarded(lcSyncRun, "sync run flag", [&] { NoteServices::of(store_).sync().setIsUpdating(false); });
   }
   // The batches only marked the index; it is written once, now.
   guarded(lcSyncRun, "index save", [&] { store_.flushIndex(); });
   result_.lastUpdateTime = store_.lastUpdateTime();
   // Files stored before sync was possible (signed out, sync off) go up now.
-  if (ok) guarded(lcSyncRun, "file upload", [&] { store_.sync().allFileSync(); });
+  if (ok) guarded(lcSyncRun, "file upload", [&] { NoteServices::of(store_).sync().allFileSync(); });
   emit finished(result_);
   deleteLater();
 }

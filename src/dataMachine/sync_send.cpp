@@ -4,6 +4,7 @@
 #include "dataMachine/sync_service.h"
 
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "web/web_client.h"
 
 #include <QDateTime>
@@ -44,11 +45,11 @@ OJson sendValueOf(const QString &key, const QVariant &value) {
 
 void SyncService::takeSyncTime(const QString &id, const OJson &syncTime) {
   if (!syncTime.is_number_integer()) return;
-  EntityPtr e = store_.getEntityById(id);
+  EntityPtr e = store().getEntityById(id);
   if (!e) return;  // gone from memory: the time is dropped
   e->update({.updateTime = syncTime.get<qint64>()});
   // The note file alone: the row and the index follow with the next change.
-  store_.apply({.notes = {e}, .place = StoreChange::Rows::keep, .index = StoreChange::Index::keep});
+  store().apply({.notes = {e}, .place = StoreChange::Rows::keep, .index = StoreChange::Index::keep});
 }
 
 void SyncService::updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done) {
@@ -72,7 +73,7 @@ void SyncService::updateDockLineApi(const QString &id, LineKind kind, const Line
   OJson body = {{"docId", jsonutil::toStd(id)}};
   body[kind == LineKind::contents ? "contents" : "paints"] = std::move(items);
   if (kind == LineKind::contents) noteSent(id);
-  store_.webClient().post(QStringLiteral("/doc/line/save"), body, this, [done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/doc/line/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
@@ -86,7 +87,7 @@ void SyncService::updateExtraApi(const QString &id, const QString &name, const Q
     return QByteArray::fromStdString(b.dump());
   };
   auto send = [this, id, done = std::move(done)](QByteArray payload) {
-    store_.webClient().postRaw(QStringLiteral("/doc/extra-save"), std::move(payload), this, [this, id, done](WebClient::RawReply raw) {
+    store().webClient().postRaw(QStringLiteral("/doc/extra-save"), std::move(payload), this, [this, id, done](WebClient::RawReply raw) {
       const WebResult r = WebClient::decode(raw);
       if (!r.ok()) {
         if (done) done(sendError(r.failure->message));
@@ -125,7 +126,7 @@ OJson sendSyncTimeOf(const OJson &data) {
 void SyncService::deleteDocApi(const QString &id, bool inBin, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"status", inBin ? 1 : 2}};
-  store_.webClient().post(QStringLiteral("/doc/recycle/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/doc/recycle/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
     if (r.ok()) takeSyncTime(id, sendSyncTimeOf(r.data));
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
@@ -134,7 +135,7 @@ void SyncService::deleteDocApi(const QString &id, bool inBin, ResultDone done) {
 void SyncService::favDocApi(const QString &id, bool isFav, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"status", isFav ? 1 : 2}};
-  store_.webClient().post(QStringLiteral("/doc/like/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/doc/like/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
     if (r.ok()) takeSyncTime(id, sendSyncTimeOf(r.data));
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
@@ -144,7 +145,7 @@ void SyncService::deleteForeverDocApi(const QStringList &ids, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   OJson list = OJson::array();
   for (const QString &id : ids) list.push_back(jsonutil::toStd(id));
-  store_.webClient().post(QStringLiteral("/doc/delete"), OJson{{"docIds", list}}, this, [done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/doc/delete"), OJson{{"docIds", list}}, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
@@ -152,7 +153,7 @@ void SyncService::deleteForeverDocApi(const QStringList &ids, ResultDone done) {
 void SyncService::docTagApi(const QString &id, const QString &tagName, int status, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"tagName", jsonutil::toStd(tagName)}, {"status", status}};
-  store_.webClient().post(QStringLiteral("/tag/save"), body, this, [done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/tag/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
@@ -232,7 +233,7 @@ std::optional<QList<UnsentSend>> unsentSends(const Entity &note, const OJson &re
 }
 }  // namespace
 
-void SyncService::sendUnsent(ResultDone done) { sendUnsent(store_.unsentIds(), std::move(done)); }
+void SyncService::sendUnsent(ResultDone done) { sendUnsent(store().unsentIds(), std::move(done)); }
 
 void SyncService::sendUnsent(const QStringList &ids, ResultDone done) {
   struct Walk {
@@ -249,7 +250,7 @@ void SyncService::sendUnsent(const QStringList &ids, ResultDone done) {
       if (result.value(kSendStatus) == QLatin1String("OK")) return w->next();
       if (ResultDone answer = std::move(w->done)) answer(result);
     };
-    while (!w->ids.isEmpty() && self->store_.unsent(w->ids.first()).is_null()) w->ids.removeFirst();
+    while (!w->ids.isEmpty() && self->store().unsent(w->ids.first()).is_null()) w->ids.removeFirst();
     if (w->ids.isEmpty()) {
       if (ResultDone answer = std::move(w->done)) answer(sendOk());
       return;
@@ -266,8 +267,8 @@ void SyncService::sendUnsent(const QStringList &ids, ResultDone done) {
 }
 
 bool SyncService::mergesUnsent(const QString &id) {
-  const EntityPtr note = store_.getEntityDetailById(id);
-  return note && note->isContentLoaded() && note->status == 0 && !store_.deletedList().contains(id);
+  const EntityPtr note = store().getEntityDetailById(id);
+  return note && note->isContentLoaded() && note->status == 0 && !store().deletedList().contains(id);
 }
 
 void SyncService::sendRecords(const QStringList &ids, ResultDone done) {
@@ -289,19 +290,19 @@ void SyncService::sendRecords(const QStringList &ids, ResultDone done) {
     };
     if (r->sends.isEmpty()) {
       // The note's record went up whole.
-      if (!r->id.isEmpty()) self->store_.setUnsent(std::exchange(r->id, QString()), nullptr);
+      if (!r->id.isEmpty()) self->store().setUnsent(std::exchange(r->id, QString()), nullptr);
       while (r->sends.isEmpty() && !r->ids.isEmpty()) {
         const QString id = r->ids.takeFirst();
-        const EntityPtr note = self->store_.getEntityDetailById(id);
-        if (!note || !note->isContentLoaded() || note->status != 0 || self->store_.deletedList().contains(id)) {
+        const EntityPtr note = self->store().getEntityDetailById(id);
+        if (!note || !note->isContentLoaded() || note->status != 0 || self->store().deletedList().contains(id)) {
           qCWarning(lcSend) << "unsent record names a note that is gone:" << id << "; ignored";
-          self->store_.setUnsent(id, nullptr);
+          self->store().setUnsent(id, nullptr);
           continue;
         }
-        const std::optional<QList<UnsentSend>> sends = unsentSends(*note, self->store_.unsent(id));
+        const std::optional<QList<UnsentSend>> sends = unsentSends(*note, self->store().unsent(id));
         if (!sends) qCWarning(lcSend) << "unsent record of note" << id << "is damaged; ignored";
         if (!sends || sends->isEmpty()) {
-          self->store_.setUnsent(id, nullptr);
+          self->store().setUnsent(id, nullptr);
           continue;
         }
         r->id = id;

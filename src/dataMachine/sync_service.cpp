@@ -15,6 +15,7 @@
 #include "dataMachine/cloud_files.h"
 #include "base/job.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/sync_batch.h"
 #include "web/web_client.h"
 
@@ -73,7 +74,7 @@ struct SyncService::Batch {
   bool fetch = false;
 };
 
-SyncService::SyncService(NoteMachine &store) : QObject(&store), store_(store) {}
+SyncService::SyncService(NoteServices &services) : QObject(&services), services_(services) {}
 
 SyncService::~SyncService() = default;
 
@@ -83,7 +84,7 @@ const QString &SyncService::noSyncPassword() {
 }
 
 QVariantMap SyncService::verifyCloud() const {
-  if (!store_.account().userInfo().value(QStringLiteral("cloud")).toBool())
+  if (!services_.account().userInfo().value(QStringLiteral("cloud")).toBool())
     return syncError(QStringLiteral("云同步未开启"));
   if (!hasSyncPassword()) return syncError(noSyncPassword());
   if (isKeyRefused()) return syncError(keyRefusedText());
@@ -108,8 +109,8 @@ const QString &SyncService::syncServiceError() {
 }
 
 QString SyncService::accountKey() const {
-  return store_.account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
-         store_.account().getToken();
+  return services_.account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
+         services_.account().getToken();
 }
 
 void SyncService::setIsUpdating(bool flag) {
@@ -120,34 +121,34 @@ void SyncService::setIsUpdating(bool flag) {
 
 void SyncService::checkUpdateApi(ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  store_.webClient().post(QStringLiteral("/doc/check-user"), OJson{{"updateTime", store_.lastUpdateTime()}}, this,
+  store().webClient().post(QStringLiteral("/doc/check-user"), OJson{{"updateTime", store().lastUpdateTime()}}, this,
              needSyncAnswer(std::move(done)));
 }
 
-qint64 SyncService::reportedTime(const Entity &e) const { return store_.guides().isStock(e) ? 0 : e.updateTime; }
+qint64 SyncService::reportedTime(const Entity &e) const { return store().guides().isStock(e) ? 0 : e.updateTime; }
 
 OJson SyncService::checkAllBody() const {
   OJson docs = OJson::array();
   docs.get_ref<OJson::array_t &>().reserve(
-      size_t(store_.allNoteList().size() + store_.recycleList().size() + store_.deletedList().size()));
+      size_t(store().allNoteList().size() + store().recycleList().size() + store().deletedList().size()));
   auto summary = [&](const QString &id, int status) {
     OJson item = OJson::object();
     item["docId"] = jsonutil::toStd(id);
-    if (EntityPtr e = store_.entityMap().value(id)) item["updateTime"] = reportedTime(*e);
+    if (EntityPtr e = store().entityMap().value(id)) item["updateTime"] = reportedTime(*e);
     else item["updateTime"] = nullptr;
     item["status"] = status;
     docs.push_back(std::move(item));
   };
-  for (const QString &id : store_.allNoteList()) summary(id, 0);
-  for (const QString &id : store_.recycleList()) summary(id, 1);
-  for (const QString &id : store_.deletedList())
+  for (const QString &id : store().allNoteList()) summary(id, 0);
+  for (const QString &id : store().recycleList()) summary(id, 1);
+  for (const QString &id : store().deletedList())
     docs.push_back(OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", 0}, {"status", 2}});
   return OJson{{"docs", std::move(docs)}};
 }
 
 void SyncService::checkNotesUpdateApi(ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  store_.webClient().post(QStringLiteral("/doc/check-all"), checkAllBody(), this, [done = std::move(done)](const WebResult &r) {
+  store().webClient().post(QStringLiteral("/doc/check-all"), checkAllBody(), this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done(syncError(r.failure->message));
     if (!r.data.is_array()) return done(syncError(syncServiceError()));
@@ -180,18 +181,18 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
   for (const QString &id : ids) {
     if (!file::isSafeId(id) || seen.contains(id)) continue;
     seen.insert(id);
-    if (store_.deletedList().contains(id)) {
+    if (store().deletedList().contains(id)) {
       items << sync_batch::Item{.id = id, .deleted = true};
       continue;
     }
-    if (id == store_.curEntityId()) emit aboutToExchange(id);
-    const EntityPtr held = store_.entityMap().value(id);
+    if (id == store().curEntityId()) emit aboutToExchange(id);
+    const EntityPtr held = store().entityMap().value(id);
     // Changes still unsent (made during this run) are merged into the
     // service's copy (keepUnsent), never sent as a newer whole note.
     items << sync_batch::Item{.id = id,
-                              .isFav = store_.favList().contains(id),
-                              .serviceWins = (held && store_.guides().isStock(*held)) || !store_.unsent(id).is_null(),
-                              .source = store_.exchangeSource(id)};
+                              .isFav = store().favList().contains(id),
+                              .serviceWins = (held && store().guides().isStock(*held)) || !store().unsent(id).is_null(),
+                              .source = store().exchangeSource(id)};
   }
   auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done)});
   jobs::start<sync_batch::Upload>(
@@ -234,7 +235,7 @@ void SyncService::sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upl
   const qint64 textBytes = replyLimits_.second > 0 ? replyLimits_.second : defaults.textBytes;
   auto reader = batch->saved ? std::make_shared<sync_batch::ReplyReader>(*batch->saved, batch->cipher, textBytes)
                              : std::make_shared<sync_batch::ReplyReader>(batch->sent, batch->cipher, textBytes);
-  store_.webClient().postStreamed(
+  store().webClient().postStreamed(
       batch->saved ? QStringLiteral("/doc/save") : QStringLiteral("/doc/list"), std::move(upload.body), this, reader,
       jobs::Pool::sync,
       [this, batch, reader](WebClient::RawReply raw) {
@@ -253,12 +254,12 @@ void SyncService::replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Rep
   if (accountKey() != batch->account) return answerBatch(batch, syncError(accountChangedText()));
   if (reply.malformed) return answerBatch(batch, syncError(syncServiceError()));
   if (!reply.cutTitles.isEmpty())
-    store_.reportNotice(QStringLiteral("同步的%1篇笔记标题超过 %2 个字符，已截断保存").arg(reply.cutTitles.size()).arg(Entity::kMaxTitleLength));
+    store().reportNotice(QStringLiteral("同步的%1篇笔记标题超过 %2 个字符，已截断保存").arg(reply.cutTitles.size()).arg(Entity::kMaxTitleLength));
   // The merges of live and recycled notes are made on a job, over the tree as it is now.
   QList<sync_batch::MergeInput> inputs;
   for (ServiceNote &n : reply.notes) {
     if (n.status == 2) continue;
-    inputs << sync_batch::MergeInput{.note = n, .update = store_.serviceUpdate(n), .base = batch->bases.value(n.id),
+    inputs << sync_batch::MergeInput{.note = n, .update = store().serviceUpdate(n), .base = batch->bases.value(n.id),
                                      .serial = batch->serials.value(n.id)};
   }
   batch->tags = std::move(reply.tags);
@@ -266,7 +267,7 @@ void SyncService::replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Rep
   batch->notes = std::move(reply.notes);
   jobs::start<QList<ServiceNote>>(
       {.pool = jobs::Pool::sync, .context = this},
-      [inputs = std::move(inputs), limit = store_.files().noteFileLimit()](jobs::Job &) {
+      [inputs = std::move(inputs), limit = store().files().noteFileLimit()](jobs::Job &) {
         return sync_batch::prepareMerges(inputs, limit);
       },
       [this, batch](QList<ServiceNote> prepared) {
@@ -280,9 +281,9 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
   for (ServiceNote &n : prepared) byId.insert(n.id, std::move(n));
   ServiceMerge merge{.tags = batch->tags, .syncTime = batch->syncTime, .batch = !batch->saved};
   for (const ServiceNote &n : std::as_const(batch->notes)) {
-    if (n.id == store_.curEntityId()) emit aboutToExchange(n.id);
+    if (n.id == store().curEntityId()) emit aboutToExchange(n.id);
     const qint64 was = batch->sent.value(n.id);
-    if (EntityPtr e = store_.entityMap().value(n.id); was != sync_batch::kDeletion && e && e->updateTime != was) {
+    if (EntityPtr e = store().entityMap().value(n.id); was != sync_batch::kDeletion && e && e->updateTime != was) {
       qCInfo(lcSync) << "note" << n.id << "was edited during the exchange: kept";
       continue;
     }
@@ -293,10 +294,10 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
   if (failed == 0)
     for (ServiceNote &n : merge.notes)
       if (keepUnsent(n)) kept << n.id;
-  const ServiceMerged merged = store_.mergeServiceNotes(merge);
+  const ServiceMerged merged = store().mergeServiceNotes(merge);
   // What the service lacks of them goes up now; a failure keeps the record.
   if (!kept.isEmpty() && !batch->fetch) sendRecords(kept, nullptr);
-  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
+  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store().curEntityId());
   if (failed > 0) {
     QStringList sent;
     for (auto it = batch->sent.cbegin(); it != batch->sent.cend(); ++it)
@@ -312,9 +313,9 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
 }
 
 bool SyncService::keepUnsent(ServiceNote &note) {
-  const OJson record = store_.unsent(note.id);
+  const OJson record = store().unsent(note.id);
   if (note.status == 2 || !record.is_object()) return false;
-  const EntityPtr local = store_.getEntityDetailById(note.id);
+  const EntityPtr local = store().getEntityDetailById(note.id);
   if (!local || !local->isContentLoaded()) return false;
   Entity::Update &u = note.update;
   OJson now = OJson::object();
@@ -356,14 +357,14 @@ bool SyncService::keepUnsent(ServiceNote &note) {
   }
   // The merge is made from the update.
   note.prepared.reset();
-  store_.setUnsent(note.id, now);
+  store().setUnsent(note.id, now);
   return !now.empty();
 }
 
 void SyncService::checkNoteVersion(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  if (EntityPtr e = store_.entityMap().value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
-  store_.webClient().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
+  if (EntityPtr e = store().entityMap().value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
+  store().webClient().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
              needSyncAnswer(std::move(done)));
 }
 
@@ -372,7 +373,7 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
   if (!file::isSafeId(id)) return answerLater(std::move(done), syncError(syncServiceError()));
   // A note with changes stored but not sent is merged with the service's
   // copy, whatever the times say, so neither side's changes are replaced.
-  if (!store_.unsent(id).is_null()) {
+  if (!store().unsent(id).is_null()) {
     const bool merges = mergesUnsent(id);
     QPointer<SyncService> self(this);
     return sendUnsent({id}, [self, id, merges, done = std::move(done)](const QVariantMap &sent) mutable {
@@ -389,13 +390,13 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
 }
 
 void SyncService::exchangeNote(const QString &id, bool fetch, ResultDone done) {
-  if (id == store_.curEntityId()) emit aboutToExchange(id);
+  if (id == store().curEntityId()) emit aboutToExchange(id);
   // Read and encrypted on a job, as a batch's notes; the reply merged likewise.
-  const EntityPtr held = store_.entityMap().value(id);
+  const EntityPtr held = store().entityMap().value(id);
   const QList<sync_batch::Item> items{{.id = id,
-                                       .isFav = store_.favList().contains(id),
-                                       .serviceWins = fetch || (held && store_.guides().isStock(*held)),
-                                       .source = store_.exchangeSource(id)}};
+                                       .isFav = store().favList().contains(id),
+                                       .serviceWins = fetch || (held && store().guides().isStock(*held)),
+                                       .source = store().exchangeSource(id)}};
   auto batch = std::make_shared<Batch>(
       Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done), .saved = id, .fetch = fetch});
   jobs::start<sync_batch::Upload>(
@@ -403,3 +404,5 @@ void SyncService::exchangeNote(const QString &id, bool fetch, ResultDone done) {
       [items, cipher = batch->cipher](jobs::Job &) { return sync_batch::buildUpload(items, cipher, sync_records::Form::save); },
       [this, batch](sync_batch::Upload upload) { batchStep(batch, "note upload", [&] { sendBatch(batch, std::move(upload)); }); });
 }
+
+NoteMachine &SyncService::store() const { return services_.store(); }

@@ -1,7 +1,7 @@
 // SyncService: the note store's exchange with the web service. The full
 // sync's operations and the single-note exchange, the change sends, the note
 // encryption under the sync password and the cloud copies of stored files.
-// One per store (NoteMachine::sync()); the views reach it through the
+// One per store (NoteServices::sync()); the views reach it through the
 // application context. It reads the store through its accessors and changes
 // it through the store's operations (apply, mergeServiceNotes, ...).
 //
@@ -30,6 +30,7 @@
 #include <optional>
 
 class NoteMachine;
+class NoteServices;
 class CloudFiles;
 namespace sync_batch {
 struct Upload;
@@ -51,7 +52,7 @@ class SyncService : public QObject {
   Q_OBJECT
 public:
   using ResultDone = std::function<void(const QVariantMap &)>;
-  explicit SyncService(NoteMachine &store);
+  explicit SyncService(NoteServices &services);
   ~SyncService() override;
 
   // ---- precondition ------------------------------------------------------------
@@ -261,7 +262,7 @@ public:
   // A download into this path is running.
   bool isDownloading(const QString &path) const;
 
-  NoteMachine &store() const { return store_; }
+  NoteMachine &store() const;
 
 signals:
   // The sync-in-progress flag or the run uploading stored files (running,
@@ -329,7 +330,7 @@ private:
   void uploadLocalFiles(const QSet<QString> &ids);
   CloudFiles &cloud();
 
-  NoteMachine &store_;
+  NoteServices &services_;
   bool isUpdating_ = false;
   QPair<qint64, qint64> replyLimits_{0, 0};
   struct RetryRun {

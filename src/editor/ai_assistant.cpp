@@ -1,4 +1,5 @@
 #include "editor/ai_assistant.h"
+#include "dataMachine/note_services.h"
 
 #include "base/focus_node.h"
 #include "base/guarded.h"
@@ -141,7 +142,7 @@ QString AiAssistant::appendToContent(const QString &content, const QStringList &
 
 void AiAssistant::openAi(bool open) {
   // Closing needs no account: only opening asks for one.
-  if (open && (!store_ || store_->account().userInfo().value(QStringLiteral("phone")).toString().isEmpty())) {
+  if (open && (!store_ || NoteServices::of(*store_).account().userInfo().value(QStringLiteral("phone")).toString().isEmpty())) {
     emit warning(noAccountText());
     return;
   }
@@ -173,7 +174,7 @@ void AiAssistant::submit() {
 void AiAssistant::askAiHandle(const EntityPtr &note, const QString &question, const QString &paragraphId) {
   if (!store_) return;
   QPointer<AiAssistant> self(this);
-  store_->assistant().askTextGeneration(note, question, [self, note, paragraphId](const QVariantMap &r) {
+  NoteServices::of(*store_).assistant().askTextGeneration(note, question, [self, note, paragraphId](const QVariantMap &r) {
     if (!self) return;
     guarded(lcEditor, "ai answer", [&] {
       if (r.value(QStringLiteral("status")) != kOk) {
@@ -219,7 +220,7 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   QPointer<NoteMachine> store(store_);
   editor_->updatePageY(int(lines.size()) * kLineHeight + note->height, [store, id = note->id](int h) {
     guarded(lcEditor, "ai height send", [&] {
-      if (store) store->sync().updateExtraApi(id, QStringLiteral("height"), h);
+      if (store) NoteServices::of(*store).sync().updateExtraApi(id, QStringLiteral("height"), h);
     });
   });
   if (autosave_) autosave_->autoSave();
@@ -249,17 +250,17 @@ void AiAssistant::appendToStored(const EntityPtr &note, const QStringList &lines
   }
   const int height = full->height + int(lines.size()) * kLineHeight;
   store_->saveEditedEntity(full, {.content = appendToContent(*full->content, lines), .height = height});
-  store_->sync().updateExtraApi(full->id, QStringLiteral("height"), height);
+  NoteServices::of(*store_).sync().updateExtraApi(full->id, QStringLiteral("height"), height);
 }
 
 void AiAssistant::reportWords(qint64 newUse) {
   if (!store_) return;
   QPointer<AiAssistant> self(this);
-  store_->assistant().askAi(newUse, [self](const QVariantMap &r) {
+  NoteServices::of(*store_).assistant().askAi(newUse, [self](const QVariantMap &r) {
     if (!self || !self->store_) return;
     guarded(lcEditor, "ai words", [&] {
       if (r.value(QStringLiteral("status")) == kOk)
-        self->store_->assistant().setWordBytes(r.value(QStringLiteral("wordBytes")).toLongLong(),
+        NoteServices::of(*self->store_).assistant().setWordBytes(r.value(QStringLiteral("wordBytes")).toLongLong(),
                                    r.value(QStringLiteral("totalWordBytes")).toLongLong());
       else emit self->error(r.value(QStringLiteral("msg")).toString());
     });

@@ -1,4 +1,5 @@
 #include "editor/block_source.h"
+#include "dataMachine/note_services.h"
 
 #include "base/deployment.h"
 #include "base/file.h"
@@ -196,7 +197,7 @@ CloudFetcher::Downloader storeDownloader(NoteMachine *store) {
       return;
     }
     // The store writes only into its file folder, under the target's own name.
-    alive->sync().downloadFileFromUrl(url, QFileInfo(targetPath).fileName(), [done](bool ok, const QString &) {
+    NoteServices::of(*alive).sync().downloadFileFromUrl(url, QFileInfo(targetPath).fileName(), [done](bool ok, const QString &) {
       if (done) done(ok);
     }, std::move(watch));
   };
@@ -224,14 +225,14 @@ void saveImage(NoteMachine &store, const QString &path, QObject *context, std::f
   const QString fileName = path.section(u'/', -1);
   const QString extension = fileName.section(u'.', -1);
   QPointer<NoteMachine> storeRef(&store);
-  store.storedFiles().saveFileAsync(path, std::nullopt, context,
+  NoteServices::of(store).storedFiles().saveFileAsync(path, std::nullopt, context,
                       [storeRef, context, extension, caption = fileName.section(u'.', 0, 0),
                        done = std::move(done)](const QString &ref, const QString &error) {
                         SavedImage out{ref, caption, error};
                         if (!out.ok() && out.error.isEmpty()) out.error = QStringLiteral("无法保存图片");
                         if (out.ok())
                           QTimer::singleShot(1000, context, guard(lcBlockSource, "upload image", [storeRef, ref, extension] {
-                                               if (storeRef) storeRef->sync().uploadFile(ref, extension);
+                                               if (storeRef) NoteServices::of(*storeRef).sync().uploadFile(ref, extension);
                                              }));
                         guarded(lcBlockSource, "image saved", [&] { done(out); });
                       });

@@ -1,5 +1,6 @@
 // Fields, the per-note lifecycle and refresh.
 #include "editor/editor_machine.h"
+#include "dataMachine/note_services.h"
 #include "editor/block_source.h"
 
 #include "base/connect_guarded.h"
@@ -75,7 +76,7 @@ void EditorMachine::setStore(NoteMachine *store) {
   store_ = store;
   if (!store) return;
   // What the open note holds as it goes to the service: a merge is compared with it.
-  exchangeWatch_ = connect(&store->sync(), &SyncService::aboutToExchange, this, [this](const QString &id) {
+  exchangeWatch_ = connect(&NoteServices::of(*store).sync(), &SyncService::aboutToExchange, this, [this](const QString &id) {
     if (!s_.note.entity || s_.note.entity->id != id || !s_.note.entity->isContentLoaded()) return;
     rememberStored(*s_.note.entity);
     // A layer the note holds as it stands now reads as the text the service gets.

@@ -1,4 +1,5 @@
 #include "editor/key_dispatch.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
@@ -513,8 +514,8 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
       if (NotePageInterface *p = page(); ctrl && p) p->flowCtrl();
     }
     if (ctrl && label == QLatin1String("F")) outline::openOutlineView(e, !e.requests().isSearchBarShow, focusSearch());
-    if (ctrl && label == QLatin1String("Q") && store_) store_->settings().switchBar();
-    if (ctrl && label == QLatin1String("Tab") && store_) store_->settings().switchMenu();
+    if (ctrl && label == QLatin1String("Q") && store_) NoteServices::of(*store_).settings().switchBar();
+    if (ctrl && label == QLatin1String("Tab") && store_) NoteServices::of(*store_).settings().switchMenu();
   } else if (event.type() == QEvent::KeyRelease) {
     // The state after the release: a released modifier key is no longer held.
     const bool shift = (m & Qt::ShiftModifier) && event.key() != Qt::Key_Shift;

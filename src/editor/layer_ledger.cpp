@@ -1,4 +1,5 @@
 #include "editor/layer_ledger.h"
+#include "dataMachine/note_services.h"
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -65,7 +66,7 @@ LayerLedger::LayerLedger(NoteMachine *store, QObject *parent) : QObject(parent),
   // the merged note, whether or not the page took the merge in place. The
   // models' revisions stay (the note file still holds what they stored).
   if (store_)
-    connect(&store_->sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
+    connect(&NoteServices::of(*store_).sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
       if (id.isEmpty() || id != noteId_) return;
       if (const EntityPtr note = store_->getEntityById(id); note && note->isContentLoaded()) startOver(*note);
     });

@@ -1,4 +1,5 @@
 #include "editor/pdf_background.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/file.h"
@@ -244,7 +245,7 @@ void PdfBackground::fitNow() {
   const int h = note_->height;
   if (h >= fit.s && fit.s + 600 >= h) return;
   store_->saveEditedEntity(note_, {.height = fit.s}, NoteWrite::geometry);
-  store_->sync().updateExtraApi(note_->id, QStringLiteral("height"), fit.s);
+  NoteServices::of(*store_).sync().updateExtraApi(note_->id, QStringLiteral("height"), fit.s);
   em_->updatePaintSize();
   em_->refresh({.what = EditorChange::geometry});
 }

@@ -1,4 +1,5 @@
 #include "editor/sync_client.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/machine.h"
 
@@ -9,17 +10,17 @@ QVariantMap noStore() {
 }  // namespace
 
 bool StoreSyncClient::canSync() const {
-  return machine_ && machine_->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  return machine_ && NoteServices::of(*machine_).sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
 }
 
-bool StoreSyncClient::isSyncing() const { return machine_ && machine_->sync().isUpdating(); }
+bool StoreSyncClient::isSyncing() const { return machine_ && NoteServices::of(*machine_).sync().isUpdating(); }
 
 void StoreSyncClient::updateExtra(const QString &id, const QString &attribute, const QVariant &value, Done done) {
   if (!machine_) {
     if (done) done(noStore());
     return;
   }
-  machine_->sync().updateExtraApi(id, attribute, value, std::move(done));
+  NoteServices::of(*machine_).sync().updateExtraApi(id, attribute, value, std::move(done));
 }
 
 void StoreSyncClient::updateDockLines(const QString &id, const QString &kind, const QList<QVariantMap> &changes,
@@ -35,6 +36,6 @@ void StoreSyncClient::updateDockLines(const QString &id, const QString &kind, co
     lines.append({c.value(QStringLiteral("index")).toInt(),
                   content.isNull() ? std::nullopt : std::optional<QString>(content.toString())});
   }
-  machine_->sync().updateDockLineApi(id, kind == QLatin1String("paints") ? LineKind::paints : LineKind::contents, lines,
+  NoteServices::of(*machine_).sync().updateDockLineApi(id, kind == QLatin1String("paints") ? LineKind::paints : LineKind::contents, lines,
                               std::move(done));
 }

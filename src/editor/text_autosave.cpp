@@ -1,4 +1,5 @@
 #include "editor/text_autosave.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -112,7 +113,7 @@ void TextAutosave::checkHeightNeedUpdate() {
   // The controller writes the grown note; the new height is sent.
   editor_->updatePageY(*height, [this, note = editor_->note().entity](int h) {
     guarded(lcEditor, "height send", [&] {
-      if (store_) store_->sync().updateExtraApi(note->id, QStringLiteral("height"), h);
+      if (store_) NoteServices::of(*store_).sync().updateExtraApi(note->id, QStringLiteral("height"), h);
     });
   });
 }

@@ -1,4 +1,5 @@
 #include "media_blocks/file_card.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/file.h"
@@ -380,7 +381,7 @@ void NewFileComponent::stopRecordDone() {
   inputs_.node->setName(inputs_.node->name() + u' ' + duration);
   NoteMachine *store = inputs_.blocks ? inputs_.blocks->store() : nullptr;
   // Only a recording whose source has a cloud address is uploaded.
-  if (store && !remote.isEmpty() && store->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK")) {
+  if (store && !remote.isEmpty() && NoteServices::of(*store).sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK")) {
     inputs_.node->setIsLoading(true);
     const QString link = src.mid(kFilePrefix.size());
     const QString extension = localUrl_.section(u'.', -1);
@@ -390,7 +391,7 @@ void NewFileComponent::stopRecordDone() {
                          auto node = weak.lock();
                          if (!node || !storeRef) return;
                          // The transfer clears the card's loading state when it ends, well or not.
-                         storeRef->sync().uploadFile(link, extension, {}, NodeWatch<FileNode>::of(node));
+                         NoteServices::of(*storeRef).sync().uploadFile(link, extension, {}, NodeWatch<FileNode>::of(node));
                        }));
   }
   if (inputs_.documentChanged) inputs_.documentChanged();
@@ -448,13 +449,13 @@ void NewFileComponent::upload() {
   std::optional<qint64> size;
   if (parts.size() == 3 || (parts.size() == 2 && !file_card::sizeText(src, cloudDomain()).isEmpty()))
     size = parts[1].toLongLong();
-  const QString link = store->storedFiles().getOldFilePath(base, extension, size);
+  const QString link = NoteServices::of(*store).storedFiles().getOldFilePath(base, extension, size);
   auto node = inputs_.node;
-  const bool canSync = store->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  const bool canSync = NoteServices::of(*store).sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
   QPointer<NewFileComponent> self(this);
   // Only a copy the store took renames the source; otherwise the old source
   // stays and the card is idle again (the transfer clears its state).
-  store->sync().uploadFile(link, extension, guard(lcEditorGestures, "file uploaded", [self, node, link, canSync](bool uploaded) {
+  NoteServices::of(*store).sync().uploadFile(link, extension, guard(lcEditorGestures, "file uploaded", [self, node, link, canSync](bool uploaded) {
                       if (uploaded) {
                         node->setSrc(kFilePrefix + link);
                         if (self && self->inputs_.documentChanged) self->inputs_.documentChanged();

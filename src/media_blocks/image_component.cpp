@@ -1,4 +1,5 @@
 #include "media_blocks/image_component.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -365,13 +366,13 @@ void ImageComponent::onUpload() {
   NoteMachine *store = inputs_.blocks->store();
   const QString extension = inputs_.url.section(u'.', -1);
   const QString base = inputs_.url.section(u'/', -1).section(u'.', 0, 0);
-  const QString link = store->storedFiles().getOldFilePath(base, extension);
+  const QString link = NoteServices::of(*store).storedFiles().getOldFilePath(base, extension);
   auto node = inputs_.node;
-  const bool canSync = store->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  const bool canSync = NoteServices::of(*store).sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
   QPointer<ImageComponent> self(this);
   // Only a copy the store took renames the source; otherwise the old source
   // stays and the block is idle again (the transfer clears its state).
-  store->sync().uploadFile(link, extension, guard(lcEditorGestures, "picture uploaded", [self, node, link, canSync](bool uploaded) {
+  NoteServices::of(*store).sync().uploadFile(link, extension, guard(lcEditorGestures, "picture uploaded", [self, node, link, canSync](bool uploaded) {
                       if (uploaded) {
                         node->setImageUrl(kFilePrefix + link);
                         if (self && self->inputs_.documentChanged) self->inputs_.documentChanged();

@@ -1,4 +1,5 @@
 #include "note_page/insert_commands.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -146,7 +147,7 @@ void InsertCommands::saveInsertFile(const QString &path, qint64 size, const QStr
   if (!pageContext() || !store_) return;
   // The block goes into the page the file was given to, once its copy is whole.
   const std::weak_ptr<EditContext> asked = em_->note().editContext;
-  store_->storedFiles().saveFileAsync(
+  NoteServices::of(*store_).storedFiles().saveFileAsync(
       path, size, this,
       [this, asked, size, name, extension, isEndInsert](const QString &stored, const QString &error) {
         guarded(lcInsert, "file copied", [&] { insertCopiedFile(asked, stored, error, size, name, extension, isEndInsert); });
@@ -172,7 +173,7 @@ void InsertCommands::insertCopiedFile(const std::weak_ptr<EditContext> &asked, c
   const auto block = FileNode::create(DocumentEditor::createNodeId(), QStringLiteral("{FILE}/") + stored, name);
   const qint64 megabytes = size / 1024 / 1024;
   bool upload = false;
-  if (store_->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK")) {
+  if (NoteServices::of(*store_).sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK")) {
     if (megabytes < 1025) {
       block->setIsLoading(true);
       upload = true;
@@ -183,7 +184,7 @@ void InsertCommands::insertCopiedFile(const std::weak_ptr<EditContext> &asked, c
   if (!place(*context, block, isEndInsert)) return;
   if (upload)
     QTimer::singleShot(delays().upload, this, [this, stored, extension, watch = NodeWatch<FileNode>::of(block)] {
-      guarded(lcInsert, "upload", [&] { store_->sync().uploadFile(stored, extension, {}, watch); });
+      guarded(lcInsert, "upload", [&] { NoteServices::of(*store_).sync().uploadFile(stored, extension, {}, watch); });
     });
 }
 
@@ -200,17 +201,17 @@ void InsertCommands::saveNewImage(const QString &path, std::function<void(const 
       return done({});
     }
     QTimer::singleShot(delays().upload, this, [this, stored, extension] {
-      guarded(lcInsert, "upload", [&] { store_->sync().uploadFile(stored, extension); });
+      guarded(lcInsert, "upload", [&] { NoteServices::of(*store_).sync().uploadFile(stored, extension); });
     });
     done(stored);
   };
-  store_->storedFiles().saveFileAsync(path, std::nullopt, this, std::move(copied), copyProgressToast(toasts_, fileName));
+  NoteServices::of(*store_).storedFiles().saveFileAsync(path, std::nullopt, this, std::move(copied), copyProgressToast(toasts_, fileName));
 }
 
 void InsertCommands::insertRecord(EditContext &context) {
   if (!store_) return;
   QString error;
-  const QString link = store_->storedFiles().newRecordingFile(&error);
+  const QString link = NoteServices::of(*store_).storedFiles().newRecordingFile(&error);
   if (link.isEmpty()) {
     if (toasts_) toasts_->error(error);
     return;

@@ -5,6 +5,7 @@
 // the clipboard holds no text, its picture becomes an image block. The paste
 // and its follow-up are one undo step.
 #include "base/file.h"
+#include "dataMachine/note_services.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
@@ -131,7 +132,7 @@ void InsertCommands::pastePicture() {
   // Any failure here leaves the note as it is, without a message.
   const QByteArray png = clipboardPng(*QGuiApplication::clipboard());
   if (png.isEmpty() || !store_) return;
-  const QString link = store_->storedFiles().newPictureLink();
+  const QString link = NoteServices::of(*store_).storedFiles().newPictureLink();
   const QString name = link.section(QStringLiteral("||"), 0, 0);
   if (!file::isSafeName(name)) return;
   // Written by the store's writer; the picture block waits for it, and the
@@ -139,7 +140,7 @@ void InsertCommands::pastePicture() {
   const bool upload = link.contains(QStringLiteral("||"));
   if (!store_->files().writeDataFile(QStringLiteral("file/") + name, png, store_, [store = store_, link, upload](bool ok) {
         if (!ok) qCWarning(lcPaste) << "pasted picture not stored";
-        else if (upload) store->sync().uploadFile(link, QStringLiteral("png"));
+        else if (upload) NoteServices::of(*store).sync().uploadFile(link, QStringLiteral("png"));
       }))
     return;
   insertImg(QStringLiteral("{FILE}/") + link);

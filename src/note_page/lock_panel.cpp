@@ -1,4 +1,5 @@
 #include "note_page/lock_panel.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
@@ -51,7 +52,7 @@ void LockPanel::resizeEvent(QResizeEvent *event) {
 }
 
 void LockPanel::check() {
-  if (nm_ && nm_->sync().verifyMd5key(field_->text())) {
+  if (nm_ && NoteServices::of(*nm_).sync().verifyMd5key(field_->text())) {
     if (em_->requests().isSecreting) em_->switchSecreting();
     return;
   }

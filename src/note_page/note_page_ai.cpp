@@ -1,6 +1,7 @@
 // The note page's AI question box: the panel over the page area, its wiring to
 // the assistant and the report dialog.
 #include "base/connect_guarded.h"
+#include "dataMachine/note_services.h"
 #include "base/deployment.h"
 #include "dataMachine/machine.h"
 #include "editor/ai_assistant.h"
@@ -41,8 +42,8 @@ void NotePage::setAiAssistant(AiAssistant *ai) {
     if (toasts_) toasts_->error(t);
   });
   if (nm_)
-    connectGuarded(&nm_->assistant(), &Assistant::wordBytesChanged, this, [this] {
-      if (aiPanel_) aiPanel_->setQuota(quotaOf(nm_->assistant()));
+    connectGuarded(&NoteServices::of(*nm_).assistant(), &Assistant::wordBytesChanged, this, [this] {
+      if (aiPanel_) aiPanel_->setQuota(quotaOf(NoteServices::of(*nm_).assistant()));
     });
   refreshAi(themeOf(theme_));
 }
@@ -56,7 +57,7 @@ void NotePage::openAi(bool open) {
 
 void NotePage::openAi() {
   if (ai_) return ai_->openAi(true);
-  if (!nm_ || nm_->account().userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
+  if (!nm_ || NoteServices::of(*nm_).account().userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
     if (toasts_) toasts_->warning(AiAssistant::noAccountText());
   }
 }
@@ -71,7 +72,7 @@ void NotePage::refreshAi(const apptheme::AppTheme &theme) {
   aiPanel_->setColors({theme.colorScheme.secondary, theme.colorScheme.surface, theme.colorScheme.primary});
   aiPanel_->setReadOnly(ai_->isBusy());
   aiPanel_->setTextWidth(textWidth_);
-  if (nm_) aiPanel_->setQuota(quotaOf(nm_->assistant()));
+  if (nm_) aiPanel_->setQuota(quotaOf(NoteServices::of(*nm_).assistant()));
   placeAi();
   aiPanel_->show();
   aiPanel_->raise();

@@ -1,4 +1,5 @@
 #include "note_page/page_gestures.h"
+#include "dataMachine/note_services.h"
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -294,7 +295,7 @@ void PageGestures::grow(Qt::Orientation direction) {
   const QString attribute = direction == Qt::Vertical ? QStringLiteral("height") : QStringLiteral("width");
   auto send = [this, id = note->id, attribute](int size) {
     guarded(lcGestures, "size send", [&] {
-      if (nm_) nm_->sync().updateExtraApi(id, attribute, size);
+      if (nm_) NoteServices::of(*nm_).sync().updateExtraApi(id, attribute, size);
     });
   };
   if (direction == Qt::Vertical) em_->updatePageY(std::nullopt, send);

@@ -1,4 +1,5 @@
 #include "note_page/page_panels.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
@@ -306,8 +307,8 @@ void PagePanels::onLink(EmptyNoteHint::Link link) {
   auto switchTo = [&](EditorLayer layer) {
     em_->switchMode(layer, {.entity = layer == EditorLayer::paint ? note : EntityPtr()});
     if (nm_) {
-      nm_->settings().switchBar(1);
-      nm_->settings().switchMenu(false);
+      NoteServices::of(*nm_).settings().switchBar(1);
+      NoteServices::of(*nm_).settings().switchMenu(false);
     }
   };
   switch (link) {

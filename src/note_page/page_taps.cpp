@@ -1,4 +1,5 @@
 #include "note_page/page_taps.h"
+#include "dataMachine/note_services.h"
 
 #include "base/file.h"
 #include "base/guarded.h"
@@ -169,11 +170,11 @@ void PageTaps::linkGo(const QString &address) {
       }
       em->reInit(note);
       store->refresh();
-      store->sync().checkNoteVersion(id, note->updateTime, [store, id, toasts](const QVariantMap &check) {
+      NoteServices::of(*store).sync().checkNoteVersion(id, note->updateTime, [store, id, toasts](const QVariantMap &check) {
         if (!store || check.value(QStringLiteral("status")) != QLatin1String("OK") ||
             !check.value(QStringLiteral("isNeedUpdate")).toBool())
           return;
-        store->sync().getDockNewApi(id, [toasts](const QVariantMap &result) {
+        NoteServices::of(*store).sync().getDockNewApi(id, [toasts](const QVariantMap &result) {
           if (toasts && result.value(QStringLiteral("status")) != QLatin1String("OK"))
             toasts->error(QStringLiteral("同步数据失败"));
         });

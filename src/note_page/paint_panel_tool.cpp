@@ -1,4 +1,5 @@
 #include "note_page/paint_panel_tool.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -56,7 +57,7 @@ void PaintPanelTool::refresh(const Colors &colors, int areaHeight) {
 
 void PaintPanelTool::place() {
   // A store that is gone or a damaged setting shows the row.
-  const bool row = !nm_ || nm_->settings().toolMenu();
+  const bool row = !nm_ || NoteServices::of(*nm_).settings().toolMenu();
   const QString clearTip = drawing_tools::clearTip(em_->layers().mode);
   const QString tips[count] = {row ? QStringLiteral("隐藏操作栏") : QStringLiteral("显示操作栏"),
                                clearTip,
@@ -104,7 +105,7 @@ void PaintPanelTool::place() {
 void PaintPanelTool::press(int index) {
   switch (index) {
   case toggle:
-    if (nm_) nm_->settings().switchToolMenu();
+    if (nm_) NoteServices::of(*nm_).settings().switchToolMenu();
     break;
   case clear: askClear(); break;
   case origin: em_->reLocate(); break;

@@ -1,4 +1,5 @@
 #include "note_page/tags_row.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
@@ -100,7 +101,7 @@ void removeNoteTag(NoteMachine &store, const std::shared_ptr<Entity> &note, cons
     QStringList tags = note->tags;
     tags.removeOne(tag);
     store.saveEditedEntity(note, {.tags = tags});
-    store.sync().docTagApi(note->id, tag, 2);
+    NoteServices::of(store).sync().docTagApi(note->id, tag, 2);
   }
   store.removeTag(tag);
   store.save();

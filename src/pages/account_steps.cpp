@@ -1,5 +1,6 @@
 // Sign-in, sync switch, sync password and nickname steps.
 #include "pages/account_steps.h"
+#include "dataMachine/note_services.h"
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -108,13 +109,13 @@ void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bo
     // A password that cannot open the account's notes is never stored.
     auto password = std::make_shared<QString>(*text);
     text->fill(QLatin1Char(' '));
-    m->sync().checkSyncPassword(*password, [c, m, cloudAsBuilt, isModify, cloudNow, password](const QVariantMap &r) {
+    NoteServices::of(*m).sync().checkSyncPassword(*password, [c, m, cloudAsBuilt, isModify, cloudNow, password](const QVariantMap &r) {
       const auto forget = qScopeGuard([&] { password->fill(QLatin1Char(' ')); });
       if (!isOk(r)) return c.toast->error(msgOf(r));
-      m->sync().setMd5key(*password);
+      NoteServices::of(*m).sync().setMd5key(*password);
       c.toast->success(QStringLiteral("设置成功"));
       closeThen(c, QStringLiteral("/account"));
-      if (isModify) return m->sync().checkAllNoteDecrypt();
+      if (isModify) return NoteServices::of(*m).sync().checkAllNoteDecrypt();
       if (cloudAsBuilt) return accountRun(c);
       if (cloudNow) return;
       c.account->modifyUserInfoApi(std::nullopt, true, [c](const QVariantMap &r) {

@@ -1,4 +1,5 @@
 #include "pages/batch_import_content.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
@@ -96,7 +97,7 @@ void Content::finished(const BatchImport::Result &r) {
 void Content::syncAfterImport() {
   NoteMachine *m = context_.noteMachine;
   // Without the sync password or with sync off there is nothing to do, and nothing is said.
-  if (!m || m->sync().verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
+  if (!m || NoteServices::of(*m).sync().verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
   AppSyncOutlet::startRun(context_, SyncCopy::import);
 }
 

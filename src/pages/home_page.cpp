@@ -1,4 +1,5 @@
 #include "pages/home_page.h"
+#include "dataMachine/note_services.h"
 
 #include "pages/sync_outlet.h"
 
@@ -51,7 +52,7 @@ void HomePage::rebuild() {
   NoteMachine *store = context().noteMachine;
   QWidget *win = window();
   const int w = win ? win->width() : width(), h = win ? win->height() : height();
-  const int ew = editorWidth(w, store ? store->settings().showMenu() : true, store ? store->settings().bar() : 2);
+  const int ew = editorWidth(w, store ? NoteServices::of(*store).settings().showMenu() : true, store ? NoteServices::of(*store).settings().bar() : 2);
   const int eh = h - 44;
   if (editorMachine_) {
     editorMachine_->reportContentSize(QSizeF(ew, eh));
@@ -86,11 +87,11 @@ void HomePage::userInit() {
   if (!store) return;
   // A keyring may answer late: the refresh waits for the token, the window does not.
   QPointer<HomePage> self(this);
-  store->account().tokenStore().whenLoaded(this, [self] {
+  NoteServices::of(*store).account().tokenStore().whenLoaded(this, [self] {
     NoteMachine *store = self ? self->context().noteMachine : nullptr;
-    if (!store || store->account().tokenStore().token().isEmpty() || store->siteUrl().isEmpty()) return;
+    if (!store || NoteServices::of(*store).account().tokenStore().token().isEmpty() || store->siteUrl().isEmpty()) return;
     // An expired or missing login signs out locally inside getUserInfoApi.
-    store->account().getUserInfoApi([self](const QVariantMap &result) {
+    NoteServices::of(*store).account().getUserInfoApi([self](const QVariantMap &result) {
       if (!self) return;
       if (result.value(QStringLiteral("status")) == QLatin1String("OK")) {
         if (result.value(QStringLiteral("cloud")).toBool()) self->dataInit();
@@ -106,7 +107,7 @@ void HomePage::fontsInit() {
   NoteMachine *store = context().noteMachine;
   if (!store) return;
   for (const char *name : {"simfang", "simfang-Bold", "notoColorEmoji"})
-    store->settings().downloadFontFromUrl(QLatin1String(name), [](bool, const QString &) {});
+    NoteServices::of(*store).settings().downloadFontFromUrl(QLatin1String(name), [](bool, const QString &) {});
 }
 
 void HomePage::dataInit() { AppSyncOutlet::startRun(context(), SyncCopy::home); }

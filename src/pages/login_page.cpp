@@ -1,4 +1,5 @@
 #include "pages/login_page.h"
+#include "dataMachine/note_services.h"
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -28,7 +29,7 @@ LoginPage::LoginPage(const AppContext &context, QWidget *parent)
   account_ = new QLineEdit(column);
   account_->setPlaceholderText(QStringLiteral("请输入邮箱或手机号(限+86)"));
   account_->setAccessibleName(QStringLiteral("账号"));
-  if (context.noteMachine) account_->setText(context.noteMachine->account().userInfo().value(QStringLiteral("phone")).toString());
+  if (context.noteMachine) account_->setText(NoteServices::of(*context.noteMachine).account().userInfo().value(QStringLiteral("phone")).toString());
   layout->addWidget(new QLabel(QStringLiteral("账号"), column));
   layout->addWidget(account_);
   code_ = new QLineEdit(column);

@@ -1,4 +1,5 @@
 #include "pdf_export/export_content_state.h"
+#include "dataMachine/note_services.h"
 
 #include "base/file.h"
 #include "base/guarded.h"
@@ -76,7 +77,7 @@ void ExportContentState::open(const QList<QList<DocumentNodePtr>> &groups, const
       if (node) nodes.append(PdfNode::from(*node));
     source_.groups.append(nodes);
   }
-  textSize_ = (store_ ? store_->settings().fontSize() : 16.0) - 6;
+  textSize_ = (store_ ? NoteServices::of(*store_).settings().fontSize() : 16.0) - 6;
   fonts_ = PdfFonts::load(store_ ? store_->localPath() : file::localPath());
   opened_ = true;
   if (fonts_.ready()) renderPages();

@@ -1,4 +1,5 @@
 #include "transfer/batch_import.h"
+#include "dataMachine/note_services.h"
 
 #include "base/file.h"
 #include "base/guarded.h"
@@ -111,7 +112,7 @@ bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions 
   options.version = machine_->version();
   options.noteFileLimit = machine_->files().noteFileLimit();
   // The cloud address a stored file gets ("" when sync is not possible): the prefix before its name.
-  const QString probe = machine_->storedFiles().remoteFileAddress(QStringLiteral("x"));
+  const QString probe = NoteServices::of(*machine_).storedFiles().remoteFileAddress(QStringLiteral("x"));
   options.remotePrefix = probe.isEmpty() ? QString() : probe.chopped(1);
   // Runs even when cancelled at once: the end it hands over is waited for.
   jobs::start({.pool = jobs::Pool::transfer, .token = job->token, .runWhenCancelled = true},
@@ -186,7 +187,7 @@ void BatchImport::apply(const transfer::ImportStep &step, QList<EntityPtr> &note
     break;
   case K::resource:
     ++result_.resources;
-    machine_->sync().uploadFile(step.text, step.extension);
+    NoteServices::of(*machine_).sync().uploadFile(step.text, step.extension);
     break;
   case K::skipped: result_.skipped << Skipped{step.path, step.text}; break;
   }

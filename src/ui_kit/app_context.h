@@ -28,7 +28,7 @@ struct AppContext {
   ChangeLoop *changeLoop = nullptr;
   // Saves of the open note's text and title (one pending save per note).
   TextAutosave *textAutosave = nullptr;
-  // The store's services (NoteMachine::settings(), account(), assistant(), sync()).
+  // The services beside the store (NoteServices::settings(), account(), assistant(), sync()).
   Settings *settings = nullptr;
   Account *account = nullptr;
   Assistant *assistant = nullptr;

@@ -1,4 +1,5 @@
 #include "widgets/fold_list.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -410,7 +411,7 @@ void FoldList::activate(int row, Part part) {
         store->search().clear();
         store->setCurFoldType(QStringLiteral("TAG"));
         store->setCurTag(r.text);
-        if (store->settings().bar() == 1) store->settings().switchBar(2);
+        if (NoteServices::of(*store).settings().bar() == 1) NoteServices::of(*store).settings().switchBar(2);
         autoSwitch();
       }
       return;
@@ -467,7 +468,7 @@ void FoldList::runRowMenu(const QString &id, const QString &value) {
   } else if (value == QLatin1String("link")) {
     if (actions_) actions_->copyLink(id, e->title);
   } else if (value == QLatin1String("secret")) {
-    if (!store->sync().hasSyncPassword()) {
+    if (!NoteServices::of(*store).sync().hasSyncPassword()) {
       if (context_.toast) context_.toast->warning(QStringLiteral("请先在“账号与同步”页面设置访问密码"));
       return;
     }
@@ -501,10 +502,10 @@ void FoldList::toggleFold(const QString &id) {
   if (!e) return;
   if (!e->isOpen) {
     QPointer<NoteMachine> target(store);
-    store->sync().checkNoteVersion(id, e->updateTime, [target, id](const QVariantMap &check) {
+    NoteServices::of(*store).sync().checkNoteVersion(id, e->updateTime, [target, id](const QVariantMap &check) {
       if (target && check.value(QStringLiteral("status")) == QLatin1String("OK") &&
           check.value(QStringLiteral("isNeedUpdate")).toBool())
-        target->sync().getDockNewApi(id);
+        NoteServices::of(*target).sync().getDockNewApi(id);
     });
   }
   store->onToggleFold(id);
@@ -514,7 +515,7 @@ void FoldList::switchFav() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   store->setCurFoldType(QStringLiteral("FAVOURITE"));
-  store->settings().switchBar(2);
+  NoteServices::of(*store).settings().switchBar(2);
   autoSwitch();
 }
 

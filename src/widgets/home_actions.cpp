@@ -1,4 +1,5 @@
 #include "widgets/home_actions.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -27,7 +28,7 @@ HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(p
   // when it was removed (another note opens) or is still loading, the page
   // shows the store's open note again.
   if (context_.noteMachine)
-    connectGuarded(&context_.noteMachine->sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
+    connectGuarded(&NoteServices::of(*context_.noteMachine).sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
       const EntityPtr open = context_.noteMachine->currentEntity();
       EditorMachine *em = context_.editorMachine;
       if (em && open && open->id == id && em->mergeOpenNote(open)) return;
@@ -163,10 +164,10 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
   EntityPtr e = store->getEntityById(id);
   if (!e) return;
   auto isOk = [](const QVariantMap &m) { return m.value(QStringLiteral("status")) == QLatin1String("OK"); };
-  store->sync().checkNoteVersion(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
+  NoteServices::of(*store).sync().checkNoteVersion(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
     if (!isOk(check) || !check.value(QStringLiteral("isNeedUpdate")).toBool()) return;
     NoteMachine *store = context_.noteMachine;
-    store->sync().getDockNewApi(id, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &got) {
+    NoteServices::of(*store).sync().getDockNewApi(id, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &got) {
       if (!isOk(got)) {
         if (context_.toast) context_.toast->error(QStringLiteral("同步数据失败"));
         return;
@@ -362,7 +363,7 @@ void HomeActions::signOut(bool clean) {
   if (!store) return;
   // "/user/quit" goes first; the local sign-out follows its answer.
   guarded(lcHome, "sign out", [&] {
-    store->account().logout(false, clean, [done = answered([this](const QVariantMap &) {
+    NoteServices::of(*store).account().logout(false, clean, [done = answered([this](const QVariantMap &) {
                                   // No note is open any more: the page drops the one it held,
                                   // then shows what the store opens (none, or the notes a clean
                                   // sign-out leaves).

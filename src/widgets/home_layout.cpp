@@ -1,4 +1,5 @@
 #include "widgets/home_layout.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
@@ -46,7 +47,7 @@ LeftSide::LeftSide(const AppContext &context, QWidget *parent, HomeActions *acti
 }
 
 void LeftSide::refresh() {
-  const bool shown = !context_.noteMachine || context_.noteMachine->settings().showMenu();
+  const bool shown = !context_.noteMachine || NoteServices::of(*context_.noteMachine).settings().showMenu();
   setTargetWidth(shown ? kWidth : 0);
   dragRow_->setVisible(shown);
   panel_->setVisible(shown);

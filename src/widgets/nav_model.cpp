@@ -1,4 +1,5 @@
 #include "widgets/nav_model.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/machine.h"
 
@@ -156,19 +157,19 @@ QList<MenuEntry> userMenu() {
 }
 
 bool syncReady(const NoteMachine &store) {
-  return store.account().userInfo().value(QStringLiteral("cloud")).toBool() && store.sync().hasSyncPassword();
+  return NoteServices::of(store).account().userInfo().value(QStringLiteral("cloud")).toBool() && NoteServices::of(store).sync().hasSyncPassword();
 }
 
 QString syncPicture(const NoteMachine &store) {
   if (!syncReady(store)) return QStringLiteral(":/assets/images/offline.png");
-  return store.sync().isUpdating() || store.sync().isFileSyncing() ? QStringLiteral(":/assets/images/update.gif")
+  return NoteServices::of(store).sync().isUpdating() || NoteServices::of(store).sync().isFileSyncing() ? QStringLiteral(":/assets/images/update.gif")
                                                      : QStringLiteral(":/assets/images/cloud-done.png");
 }
 
 QString syncTooltip(const NoteMachine &store) {
   if (!syncReady(store)) return QStringLiteral("开启云同步");
-  if (store.sync().isFileSyncing() && !store.sync().isUpdating()) {
-    const auto [done, total] = store.sync().fileSyncProgress();
+  if (NoteServices::of(store).sync().isFileSyncing() && !NoteServices::of(store).sync().isUpdating()) {
+    const auto [done, total] = NoteServices::of(store).sync().fileSyncProgress();
     return QStringLiteral("正在上传本地文件（%1/%2）").arg(done).arg(total);
   }
   return QStringLiteral("点击手动同步（每次运行自动全量同步，编辑笔记自动同步）");

@@ -1,4 +1,5 @@
 #include "widgets/note_list.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -532,7 +533,7 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
 void ListDrawer::applyTheme() {
   const apptheme::AppTheme t = context_.theme ? context_.theme->current() : apptheme::AppTheme{};
   const bool dark = t.brightness == apptheme::Brightness::dark;
-  const QString style = context_.noteMachine ? context_.noteMachine->settings().theme() : QStringLiteral("def");
+  const QString style = context_.noteMachine ? NoteServices::of(*context_.noteMachine).settings().theme() : QStringLiteral("def");
   NoteRowDelegate::Look look;
   look.highlight = (!dark && style == QLatin1String("def")) ? QColor(0, 0, 0, 0x19) : t.colorScheme.onInverseSurface;
   apptheme::TextStyle title = t.textTheme.displayLarge;
@@ -733,7 +734,7 @@ void CenterSide::refresh() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   if (store->changeCurRefresh() && actions_) actions_->requestReload();
-  const bool open = store->settings().bar() > 1;
+  const bool open = NoteServices::of(*store).settings().bar() > 1;
   setTargetWidth(open ? kWidth : 0);
   build(open);
   if (band_) band_->refresh();

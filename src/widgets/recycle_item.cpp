@@ -1,4 +1,5 @@
 #include "widgets/recycle_item.h"
+#include "dataMachine/note_services.h"
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -78,7 +79,7 @@ void RecycleItem::open() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   store->setCurFoldType(QStringLiteral("RECYCLE"));
-  store->settings().switchBar(2);
+  NoteServices::of(*store).settings().switchBar(2);
   if (!store->recycleList().isEmpty() && actions_) actions_->openFromBin(store->recycleList().first());
 }
 

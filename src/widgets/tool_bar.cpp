@@ -1,4 +1,5 @@
 #include "widgets/tool_bar.h"
+#include "dataMachine/note_services.h"
 
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -224,8 +225,8 @@ void ToolBar::switchToPaint() {
   const EntityPtr n = note();
   if (!em || !store || !n) return;
   em->switchMode(kPaint, {.entity = n});
-  store->settings().switchBar(1);
-  store->settings().switchMenu(false);
+  NoteServices::of(*store).settings().switchBar(1);
+  NoteServices::of(*store).settings().switchMenu(false);
   // The canvas grows to the recorded window, never shrinks.
   const double w = Device::info().value(QStringLiteral("width")).toDouble() - 116;
   const double h = Device::info().value(QStringLiteral("height")).toDouble() - 60;
@@ -245,8 +246,8 @@ void ToolBar::switchToDiagram(EditorLayer layer) {
   NoteMachine *store = context_.noteMachine;
   if (!em || !store || !note()) return;
   em->switchMode(layer);
-  store->settings().switchBar(1);
-  store->settings().switchMenu(false);
+  NoteServices::of(*store).settings().switchBar(1);
+  NoteServices::of(*store).settings().switchMenu(false);
 }
 
 void ToolBar::toText(bool rememberLayer) {
@@ -435,7 +436,7 @@ void ToolBar::insertChosenFile(const QString &noteId, const QString &path) {
   // The open note changed while the dialog was open: nothing to do.
   if (!store || !n || n->id != noteId) return;
   const qint64 size = QFileInfo(path).size();
-  store->storedFiles().saveFileAsync(
+  NoteServices::of(*store).storedFiles().saveFileAsync(
       path, size, this,
       [this, noteId, path, size](const QString &link, const QString &error) {
         guarded(lcToolBar, "background pdf copied", [&] { linkChosenFile(noteId, path, size, link, error); });
@@ -457,18 +458,18 @@ void ToolBar::linkChosenFile(const QString &noteId, const QString &path, qint64 
   const QString bg = QStringLiteral("{FILE}/") + link;
   // A failed write is reported by the store; the change stays in memory.
   store->updateEntity(noteId, {.bgFilePath = bg});
-  store->sync().updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
+  NoteServices::of(*store).sync().updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
   if (context_.editorMachine) context_.editorMachine->backgroundInserted(noteId, bg);
   // The note is shown again only when it is still the open one.
   const EntityPtr open = note();
   if (actions_ && open && open->id == noteId) actions_->reopen();
-  if (store->sync().verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
+  if (NoteServices::of(*store).sync().verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
   if (megabytes > 1024) {
     if (context_.toast) context_.toast->warning(QStringLiteral("大于1GB的文件暂不支持云同步哦"));
     return;
   }
   QPointer<NoteMachine> alive(store);
   QTimer::singleShot(HomeActions::delays().step, store, [alive, link, extension] {
-    if (alive) guarded(lcToolBar, "upload of a background pdf", [&] { alive->sync().uploadFile(link, extension); });
+    if (alive) guarded(lcToolBar, "upload of a background pdf", [&] { NoteServices::of(*alive).sync().uploadFile(link, extension); });
   });
 }

@@ -1,4 +1,5 @@
 #include "widgets/top_bar.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -32,21 +33,21 @@ BarButton::BarButton(const AppContext &context, HomeActions *actions, QWidget *p
 QColor BarButton::surface() const { return themeOf(context_.theme).colorScheme.surface; }
 
 void BarController::refresh() {
-  const bool shown = !context_.noteMachine || context_.noteMachine->settings().showMenu();
+  const bool shown = !context_.noteMachine || NoteServices::of(*context_.noteMachine).settings().showMenu();
   setLook(barImage("menu2.png"), surface(), 24,
           (shown ? QStringLiteral("隐藏菜单") : QStringLiteral("显示菜单")) + QStringLiteral("(Ctrl+Tab)"));
 }
 void BarController::press() {
-  if (context_.noteMachine) context_.noteMachine->settings().switchMenu();
+  if (context_.noteMachine) NoteServices::of(*context_.noteMachine).settings().switchMenu();
 }
 
 void CenterBar::refresh() {
-  const bool hidden = context_.noteMachine && context_.noteMachine->settings().bar() == 1;
+  const bool hidden = context_.noteMachine && NoteServices::of(*context_.noteMachine).settings().bar() == 1;
   setLook(barImage(hidden ? "lan.png" : "lan2.png"), surface(), 24,
           (hidden ? QStringLiteral("显示搜索栏") : QStringLiteral("隐藏搜索栏")) + QStringLiteral("(Ctrl+Q)"));
 }
 void CenterBar::press() {
-  if (context_.noteMachine) context_.noteMachine->settings().switchBar();
+  if (context_.noteMachine) NoteServices::of(*context_.noteMachine).settings().switchBar();
 }
 
 QString CreateTodayController::titleFor(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }

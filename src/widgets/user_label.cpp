@@ -1,4 +1,5 @@
 #include "widgets/user_label.h"
+#include "dataMachine/note_services.h"
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
@@ -42,7 +43,7 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   connectGuarded(sync_, &QToolButton::clicked, this, lcUserLabel, "sync", [this] { pressSync(); });
   if (NoteMachine *store = context_.noteMachine) {
     connect(store, &NoteMachine::accountChanged, this, &UserLabel::refresh);
-    connect(&store->sync(), &SyncService::statusChanged, this, &UserLabel::refresh);
+    connect(&NoteServices::of(*store).sync(), &SyncService::statusChanged, this, &UserLabel::refresh);
   }
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &UserLabel::applyTheme);
   applyTheme();
@@ -84,7 +85,7 @@ void UserLabel::refresh() {
   arrow_->setPixmap(navPicture(QStringLiteral("arrow-down.png"), look.icon, 16, dpr));
   arrow_->setGeometry(8 + accountW - 28, 8, 28, 28);
 
-  const bool updating = (store->sync().isUpdating() || store->sync().isFileSyncing()) && nav::syncReady(*store);
+  const bool updating = (NoteServices::of(*store).sync().isUpdating() || NoteServices::of(*store).sync().isFileSyncing()) && nav::syncReady(*store);
   const QString picture = nav::syncPicture(*store);
   const int size = updating ? 20 : 26;
   if (picture != picture_) {
@@ -120,7 +121,7 @@ void UserLabel::pressSync() {
     if (context_.router) context_.router->pushNamed(QStringLiteral("/account"));
     return;
   }
-  if (store->sync().isUpdating()) return;  // one run at a time
+  if (NoteServices::of(*store).sync().isUpdating()) return;  // one run at a time
   if (syncRun_) syncRun_();
 }
 

@@ -1,4 +1,5 @@
 #include "app/app_shell.h"
+#include "dataMachine/note_services.h"
 #include "app/app_root.h"
 #include "app/startup.h"
 #include "base/file.h"
@@ -80,7 +81,7 @@ TEST(ShellStart, TheNoteAreaIsFirstMeasuredAtTheWindowsSize) {
     ASSERT_TRUE(em);
     const NoteMachine &store = *app.noteMachine();
     EXPECT_EQ(em->geometry().contentWidth,
-              HomePage::editorWidth(size.width(), store.settings().showMenu(), store.settings().bar()))
+              HomePage::editorWidth(size.width(), NoteServices::of(store).settings().showMenu(), NoteServices::of(store).settings().bar()))
         << size.width();
     EXPECT_EQ(em->geometry().contentHeight, size.height() - 44) << size.width();
   }
@@ -101,16 +102,16 @@ TEST_F(Shell, EveryRouteBuildsItsPage) {
 }
 
 TEST_F(Shell, ThemesFollowTheStoreSettings) {
-  store().settings().setThemeMode(ThemeMode::light);
-  store().settings().setTheme("eyes");
+  NoteServices::of(store()).settings().setThemeMode(ThemeMode::light);
+  NoteServices::of(store()).settings().setTheme("eyes");
   notifyAndSettle();
   EXPECT_FALSE(shell().isDark());
   EXPECT_EQ(background(), 0xFFFAF3E2u);
   EXPECT_EQ(shell().themeLight().colorScheme.outline.rgba(), 0xFFDADADAu);
 
-  store().settings().setThemeMode(ThemeMode::dark);
-  store().settings().setThemeColorDark(QColor::fromRgba(0xFF336699));
-  store().settings().setFontSize(20);
+  NoteServices::of(store()).settings().setThemeMode(ThemeMode::dark);
+  NoteServices::of(store()).settings().setThemeColorDark(QColor::fromRgba(0xFF336699));
+  NoteServices::of(store()).settings().setFontSize(20);
   notifyAndSettle();
   EXPECT_TRUE(shell().isDark());
   EXPECT_EQ(background(), 0xFF1E1E1Eu);
@@ -147,8 +148,8 @@ TEST_F(Shell, TheSearchHintReadsInEveryTheme) {
   } cases[] = {{ThemeMode::light, "def"}, {ThemeMode::light, "eyes"}, {ThemeMode::dark, "def"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.style);
-    store().settings().setThemeMode(c.mode);
-    store().settings().setTheme(c.style);
+    NoteServices::of(store()).settings().setThemeMode(c.mode);
+    NoteServices::of(store()).settings().setTheme(c.style);
     notifyAndSettle();
     auto *band = router().currentPage()->findChild<SearchBarController *>();
     ASSERT_TRUE(band);
@@ -163,7 +164,7 @@ TEST_F(Shell, TheSearchHintReadsInEveryTheme) {
 }
 
 TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
-  store().settings().setFontFamily("simkai");
+  NoteServices::of(store()).settings().setFontFamily("simkai");
   notifyAndSettle();
   EXPECT_EQ(shell().fontFamily(), "msyh");
   EXPECT_EQ(shell().themeDark().fontFamily, "msyh");
@@ -281,10 +282,10 @@ TEST_F(Shell, OnlyARealSettingsChangeRebuildsTheThemes) {
   } cases[] = {
       {"notify without a change", [](NoteMachine &) {}, 0},
       {"a note's record", [](NoteMachine &m) { m.onToggleFold("none"); }, 0},
-      {"a view switch", [](NoteMachine &m) { m.settings().switchMenu(); }, 0},
-      {"the same theme again", [](NoteMachine &m) { m.settings().setTheme("def"); }, 0},
-      {"another theme", [](NoteMachine &m) { m.settings().setTheme("eyes"); }, 1},
-      {"another font size", [](NoteMachine &m) { m.settings().setFontSize(18); }, 1},
+      {"a view switch", [](NoteMachine &m) { NoteServices::of(m).settings().switchMenu(); }, 0},
+      {"the same theme again", [](NoteMachine &m) { NoteServices::of(m).settings().setTheme("def"); }, 0},
+      {"another theme", [](NoteMachine &m) { NoteServices::of(m).settings().setTheme("eyes"); }, 1},
+      {"another font size", [](NoteMachine &m) { NoteServices::of(m).settings().setFontSize(18); }, 1},
   };
   int expected = builds;
   for (const auto &c : cases) {
@@ -308,7 +309,7 @@ TEST_F(Shell, KeyringTroubleShowsAWarningToast) {
   auto *toasts = shell().findChild<ToastOverlay *>();
   ASSERT_TRUE(toasts);
   const size_t before = toasts->cards().size();
-  emit store().account().tokenStore().keyringTrouble(TokenStore::Trouble::noAnswer);
+  emit NoteServices::of(store()).account().tokenStore().keyringTrouble(TokenStore::Trouble::noAnswer);
   QCoreApplication::processEvents();
   EXPECT_EQ(toasts->cards().size(), before + 1);
 }

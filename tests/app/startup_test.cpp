@@ -1,4 +1,5 @@
 #include "app/app_root.h"
+#include "dataMachine/note_services.h"
 #include "app/startup.h"
 #include "base/lazy_module.h"
 #include "base/preferences.h"
@@ -93,7 +94,7 @@ TEST(Startup, TheTokenIsReadFromTheKeyringAfterTheFirstFrame) {
     AppRoot::Options options{.startStore = false};
     options.keyring = [keyring] { return std::make_unique<MemoryKeyring>(keyring); };
     AppRoot window(options);
-    TokenStore &tokens = window.noteMachine()->account().tokenStore();
+    TokenStore &tokens = NoteServices::of(*window.noteMachine()).account().tokenStore();
     int paints = 0, paintsAtRead = -1;
     struct PaintCounter : QObject {
       QWidget *window;

@@ -1,5 +1,6 @@
 // The account: the user map, sign-in, refresh and sign-out over the fake service.
 #include "web_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -13,14 +14,14 @@ TEST_F(AccountTest, UserDataComesFromThePreferencesWithLargeFigures) {
   preferences::setString("user_name", "Li");
   preferences::setBool("user_cloud", true);
   preferences::setInt64("user_totalSpace", 10737418240LL);
-  auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-  m->account().getUserFromLocal();
-  EXPECT_EQ(m->account().userInfo().value("name").toString(), "Li");
-  EXPECT_EQ(m->account().userInfo().value("phone").toString(), "");
-  EXPECT_TRUE(m->account().userInfo().value("cloud").toBool());
-  EXPECT_EQ(m->account().userInfo().value("totalSpace").toLongLong(), 10737418240LL);
-  EXPECT_EQ(m->account().userInfo().value("useSpace").toLongLong(), 0);
-  m->account().setUserInfo({{"phone", "139"}, {"cloud", false}, {"useSpace", qint64(5) << 32}});
+  auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteServices::of(*m).account().getUserFromLocal();
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("name").toString(), "Li");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("phone").toString(), "");
+  EXPECT_TRUE(NoteServices::of(*m).account().userInfo().value("cloud").toBool());
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("totalSpace").toLongLong(), 10737418240LL);
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("useSpace").toLongLong(), 0);
+  NoteServices::of(*m).account().setUserInfo({{"phone", "139"}, {"cloud", false}, {"useSpace", qint64(5) << 32}});
   EXPECT_EQ(preferences::getString("user_phone"), "139");
   EXPECT_EQ(preferences::getBool("user_cloud"), false);
   EXPECT_EQ(preferences::getInt64("user_useSpace"), qint64(5) << 32);
@@ -30,53 +31,53 @@ TEST_F(AccountTest, SignInRefreshAndSignOut) {
   fake.setAccount({.openSync = true, .useSpace = 3LL << 30, .totalSpace = 10LL << 30});
   auto m = machine();
   // Codes: one of mobile and email is the account, the other "".
-  EXPECT_EQ(call([&](auto d) { m->account().getVerifyCodeApi("13800000000", d); }),
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().getVerifyCodeApi("13800000000", d); }),
             (QVariantMap{{"status", "OK"}, {"msg", "发送成功"}}));
-  EXPECT_EQ(call([&](auto d) { m->account().getVerifyCodeApi("a@b.cn", d); }),
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().getVerifyCodeApi("a@b.cn", d); }),
             (QVariantMap{{"status", "OK"}, {"msg", "发送成功,如未收到,请注意检查垃圾邮件"}}));
   ASSERT_EQ(fake.requests().size(), 2);
   EXPECT_EQ(fake.requests()[0].body, R"({"mobile":"13800000000","email":""})");
   EXPECT_EQ(fake.requests()[1].body, R"({"mobile":"","email":"a@b.cn"})");
 
   // A wrong code stores nothing.
-  EXPECT_EQ(call([&](auto d) { m->account().loginApi("13800000000", "000000", d); }), error("验证码错误"));
-  EXPECT_EQ(m->account().tokenStore().token(), "");
-  EXPECT_EQ(m->account().userInfo().value("phone"), "");
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().loginApi("13800000000", "000000", d); }), error("验证码错误"));
+  EXPECT_EQ(NoteServices::of(*m).account().tokenStore().token(), "");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("phone"), "");
 
   EXPECT_EQ(signIn(*m), (QVariantMap{{"status", "OK"}}));
   EXPECT_EQ(fake.requests().last().body, R"({"mobile":"13800000000","email":"","captcha":"123456"})");
   const QString token = fake.tokenOf("13800000000");
-  EXPECT_EQ(m->account().tokenStore().token(), token);
-  EXPECT_EQ(m->account().getToken(), token);
-  EXPECT_EQ(m->account().userInfo().value("phone"), "13800000000");
+  EXPECT_EQ(NoteServices::of(*m).account().tokenStore().token(), token);
+  EXPECT_EQ(NoteServices::of(*m).account().getToken(), token);
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("phone"), "13800000000");
   EXPECT_EQ(preferences::getString("user_phone"), "13800000000");
   EXPECT_FALSE(preferences::getString("user_id").value_or("").isEmpty());
 
-  EXPECT_EQ(call([&](auto d) { m->account().getUserInfoApi(d); }), (QVariantMap{{"status", "OK"}, {"cloud", true}}));
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().getUserInfoApi(d); }), (QVariantMap{{"status", "OK"}, {"cloud", true}}));
   EXPECT_EQ(fake.requests().last().header("token"), token.toUtf8());
-  EXPECT_TRUE(m->account().userInfo().value("cloud").toBool());
-  EXPECT_EQ(m->account().userInfo().value("totalSpace").toLongLong(), 10LL << 30);
+  EXPECT_TRUE(NoteServices::of(*m).account().userInfo().value("cloud").toBool());
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("totalSpace").toLongLong(), 10LL << 30);
   EXPECT_EQ(preferences::getInt64("user_totalSpace"), 10LL << 30);
   EXPECT_EQ(preferences::getInt64("user_useSpace"), 3LL << 30);
 
   // Sign-out: "/user/quit" with the token first, then the local part.
   bool done = false;
-  m->account().logout(false, false, [&] { done = true; });
+  NoteServices::of(*m).account().logout(false, false, [&] { done = true; });
   EXPECT_FALSE(done);
   ASSERT_TRUE(waitFor([&] { return done; }));
   // (The usage report may come between on a busy machine.)
   ASSERT_EQ(fake.requestsTo("/api/user/quit").size(), 1);
   EXPECT_EQ(fake.requestsTo("/api/user/quit")[0].header("token"), token.toUtf8());
   EXPECT_EQ(fake.tokenOf("13800000000"), "");
-  EXPECT_EQ(m->account().tokenStore().token(), "");
-  EXPECT_EQ(m->account().userInfo().value("phone"), "13800000000");
-  EXPECT_EQ(m->account().userInfo().value("cloud"), false);
+  EXPECT_EQ(NoteServices::of(*m).account().tokenStore().token(), "");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("phone"), "13800000000");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("cloud"), false);
 
   // Signed out: "/user/quit" is not sent, the sign-out still happens.
   fake.clearRequests();
-  EXPECT_EQ(call([&](auto d) { m->account().logoutApi(d); }), error("请先登录"));
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().logoutApi(d); }), error("请先登录"));
   done = false;
-  m->account().logout(false, false, [&] { done = true; });
+  NoteServices::of(*m).account().logout(false, false, [&] { done = true; });
   EXPECT_TRUE(waitFor([&] { return done; }));
   EXPECT_TRUE(fake.requests().isEmpty());
 }
@@ -84,12 +85,12 @@ TEST_F(AccountTest, SignInRefreshAndSignOut) {
 TEST_F(AccountTest, AccountTextsThatCannotNameAnIndexFileAreRefusedBeforeSending) {
   auto m = machine();
   for (const char *account : {"../x", "a/b", "a\\b", "..", "13\n8", "13\t8", "a\x7f"}) {
-    EXPECT_EQ(call([&](auto d) { m->account().loginApi(QString::fromUtf8(account), FakeService::code(), d); }),
+    EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().loginApi(QString::fromUtf8(account), FakeService::code(), d); }),
               error("账号格式有误"))
         << account;
   }
   EXPECT_TRUE(fake.requests().isEmpty());
-  EXPECT_EQ(m->account().userInfo().value("phone"), "");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("phone"), "");
 }
 
 TEST_F(AccountTest, RefreshFailuresChangeNothingAndOnlyAnExpiredLoginSignsOut) {
@@ -122,22 +123,22 @@ TEST_F(AccountTest, RefreshFailuresChangeNothingAndOnlyAnExpiredLoginSignsOut) {
     SCOPED_TRACE(c.what);
     auto m = machine();
     signIn(*m);
-    const QVariantMap before = m->account().userInfo();
+    const QVariantMap before = NoteServices::of(*m).account().userInfo();
     fake.script("/api/user/info", c.reply);
-    EXPECT_EQ(call([&](auto d) { m->account().getUserInfoApi(d); }), error(c.msg));
+    EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().getUserInfoApi(d); }), error(c.msg));
     if (c.signsOut) {
-      EXPECT_EQ(m->account().tokenStore().token(), "");
-      EXPECT_EQ(m->account().userInfo().value("phone"), before.value("phone"));
+      EXPECT_EQ(NoteServices::of(*m).account().tokenStore().token(), "");
+      EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("phone"), before.value("phone"));
     } else {
-      EXPECT_EQ(m->account().userInfo(), before);  // nothing half-filled
-      EXPECT_FALSE(m->account().tokenStore().token().isEmpty());
+      EXPECT_EQ(NoteServices::of(*m).account().userInfo(), before);  // nothing half-filled
+      EXPECT_FALSE(NoteServices::of(*m).account().tokenStore().token().isEmpty());
     }
-    m->account().logout(true);
+    NoteServices::of(*m).account().logout(true);
   }
   // No token stored: nothing is sent, and the local sign-out runs.
   auto m = machine();
   fake.clearRequests();
-  EXPECT_EQ(call([&](auto d) { m->account().getUserInfoApi(d); }), error("请先登录"));
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).account().getUserInfoApi(d); }), error("请先登录"));
   EXPECT_TRUE(fake.requests().isEmpty());
 }
 
@@ -151,10 +152,10 @@ TEST_F(AccountTest, NoSecretReachesTheLog) {
   {
     auto m = machine();
     signIn(*m);
-    call([&](auto d) { m->account().getUserInfoApi(d); });
+    call([&](auto d) { NoteServices::of(*m).account().getUserInfoApi(d); });
     fake.script("/api/user/info", {Fault::none, 200, R"({"code":9,"message":"x"})"});
-    call([&](auto d) { m->account().getUserInfoApi(d); });
-    const QString token = m->account().tokenStore().token();
+    call([&](auto d) { NoteServices::of(*m).account().getUserInfoApi(d); });
+    const QString token = NoteServices::of(*m).account().tokenStore().token();
     ASSERT_FALSE(token.isEmpty());
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
@@ -172,14 +173,14 @@ TEST_F(AccountTest, NoSecretReachesTheLog) {
 TEST_F(AccountTest, ChangedIsToldWhenTheUserMapDiffers) {
   fake.setAccount({.openSync = true, .useSpace = 1, .totalSpace = 10});
   auto m = machine();
-  QSignalSpy told(&m->account(), &Account::changed);
+  QSignalSpy told(&NoteServices::of(*m).account(), &Account::changed);
   signIn(*m);
-  call([&](auto d) { m->account().getUserInfoApi(d); });
+  call([&](auto d) { NoteServices::of(*m).account().getUserInfoApi(d); });
   EXPECT_EQ(told.count(), 1);
-  EXPECT_EQ(m->account().userInfo().value("totalSpace").toLongLong(), 10);
-  call([&](auto d) { m->account().getUserInfoApi(d); });  // the same figures again
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("totalSpace").toLongLong(), 10);
+  call([&](auto d) { NoteServices::of(*m).account().getUserInfoApi(d); });  // the same figures again
   EXPECT_EQ(told.count(), 1);
-  m->account().logout(true);
+  NoteServices::of(*m).account().logout(true);
   EXPECT_EQ(told.count(), 2);
-  EXPECT_EQ(m->account().userInfo().value("cloud"), false);
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("cloud"), false);
 }

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "support/fake_service.h"
 #include "web/text_gen_client.h"
 
@@ -12,7 +13,7 @@ protected:
   void SetUp() override {
     StoreTest::SetUp();
     ASSERT_TRUE(fake.listen());
-    m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    m = NoteServices::make(NoteMachine::Options{.startInit = false});
     m->init();
     Deployment d;
     d.setSiteUrl(fake.url());
@@ -24,7 +25,7 @@ protected:
     return OJson::parse(fake.requestsTo(TextGenClient::path()).at(i).body.toStdString())["input"]["messages"];
   }
   FakeService fake;
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
 };
 }  // namespace
 
@@ -32,7 +33,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
   EntityPtr note = m->addEntity(1);
   ASSERT_TRUE(note);
   fake.setAiAnswer(QStringLiteral("一"));
-  QVariantMap r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问一"), done); });
+  QVariantMap r = call([&](auto done) { NoteServices::of(*m).assistant().askTextGeneration(note, QStringLiteral("问一"), done); });
   ASSERT_EQ(r.value("status"), "OK") << r.value("msg").toString().toStdString();
   EXPECT_EQ(r.value("ans"), "一");
   EXPECT_GT(r.value("newUse").toLongLong(), 0);
@@ -41,7 +42,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
   ASSERT_EQ(note->messages.size(), 3u);
   EXPECT_EQ(note->messages[2], (OJson{{"role", "assistant"}, {"content", "一"}}));
 
-  r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问二"), done); });
+  r = call([&](auto done) { NoteServices::of(*m).assistant().askTextGeneration(note, QStringLiteral("问二"), done); });
   ASSERT_EQ(r.value("status"), "OK");
   const OJson second = sentMessages(1);
   ASSERT_EQ(second.size(), 4u);
@@ -50,7 +51,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
 
   // A failed answer leaves the conversation as it was.
   fake.script(TextGenClient::path(), {Fault::none, 500, "{}"});
-  r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问三"), done); });
+  r = call([&](auto done) { NoteServices::of(*m).assistant().askTextGeneration(note, QStringLiteral("问三"), done); });
   EXPECT_EQ(r.value("status"), "ERROR");
   EXPECT_EQ(note->messages.size(), 5u);
 }
@@ -59,30 +60,30 @@ TEST_F(AiTest, DamagedConversationIsNeitherSentNorOverwritten) {
   EntityPtr note = m->addEntity(1);
   const OJson damaged = OJson::array({{{"role", "system"}, {"content", 5}}});
   note->update({.messages = damaged});
-  const QVariantMap r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问"), done); });
+  const QVariantMap r = call([&](auto done) { NoteServices::of(*m).assistant().askTextGeneration(note, QStringLiteral("问"), done); });
   ASSERT_EQ(r.value("status"), "OK");
   EXPECT_EQ(sentMessages(0), Assistant::askMessages(OJson::array(), "问"));
   EXPECT_EQ(note->messages, damaged);
 }
 
 TEST_F(AiTest, WordCounts) {
-  QSignalSpy changed(&m->assistant(), &Assistant::wordBytesChanged);
-  m->assistant().setWordBytes(12345, 1000000);
-  EXPECT_EQ(m->assistant().wordBytes(), "0.62");
-  EXPECT_EQ(m->assistant().totalWordBytes(), "50.00");
-  m->assistant().setWordBytes(12345, 1000000);
+  QSignalSpy changed(&NoteServices::of(*m).assistant(), &Assistant::wordBytesChanged);
+  NoteServices::of(*m).assistant().setWordBytes(12345, 1000000);
+  EXPECT_EQ(NoteServices::of(*m).assistant().wordBytes(), "0.62");
+  EXPECT_EQ(NoteServices::of(*m).assistant().totalWordBytes(), "50.00");
+  NoteServices::of(*m).assistant().setWordBytes(12345, 1000000);
   EXPECT_EQ(changed.size(), 1);
 
   // Without a login nothing is sent.
-  QVariantMap r = call([&](auto done) { m->assistant().askAi(0, done); });
+  QVariantMap r = call([&](auto done) { NoteServices::of(*m).assistant().askAi(0, done); });
   EXPECT_EQ(r, (QVariantMap{{"status", "ERROR"}, {"msg", "请先登录"}}));
 
-  r = call([&](auto done) { m->account().loginApi("13800000000", FakeService::code(), done); });
+  r = call([&](auto done) { NoteServices::of(*m).account().loginApi("13800000000", FakeService::code(), done); });
   ASSERT_EQ(r.value("status"), "OK");
   fake.setWordBytes(100, 1000000);
-  r = call([&](auto done) { m->assistant().askAi(0, done); });
+  r = call([&](auto done) { NoteServices::of(*m).assistant().askAi(0, done); });
   EXPECT_EQ(r.value("wordBytes").toLongLong(), 100);
-  r = call([&](auto done) { m->assistant().askAi(50, done); });
+  r = call([&](auto done) { NoteServices::of(*m).assistant().askAi(50, done); });
   EXPECT_EQ(r.value("wordBytes").toLongLong(), 150);
   EXPECT_EQ(r.value("totalWordBytes").toLongLong(), 1000000);
   const auto asks = fake.requestsTo("/api/gpt/ask");
@@ -91,7 +92,7 @@ TEST_F(AiTest, WordCounts) {
   EXPECT_EQ(OJson::parse(asks[1].body.toStdString()), (OJson{{"onlyQueryUse", false}, {"newUse", 50}}));
 
   fake.script("/api/gpt/ask", {Fault::none, 500, "{}"});
-  r = call([&](auto done) { m->assistant().askAi(10, done); });
+  r = call([&](auto done) { NoteServices::of(*m).assistant().askAi(10, done); });
   EXPECT_EQ(r.value("status"), "ERROR");
   EXPECT_EQ(fake.wordBytes(), 150);
 }

@@ -2,6 +2,7 @@
 // the changed notes only, the tag list merged in order, and a sync run's
 // batches writing the index once; changes of records named by id.
 #include "sync_fixture.h"
+#include "dataMachine/note_services.h"
 
 namespace {
 // The search rows as a full rebuild of the live notes' list gives them.
@@ -44,7 +45,7 @@ TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
     QStringList ids;
     for (const Json &n : docs) ids << QString::fromStdString(n["docId"].get<std::string>());
     fake.script("/api/doc/list", ok(Json{{"docs", docs}}));
-    ASSERT_EQ(call([&](auto d) { m->sync().getNotesNewApi(ids, d); }).value("status"), "OK");
+    ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi(ids, d); }).value("status"), "OK");
     const QList<SearchRow> rows = rebuilt(*m);
     ASSERT_EQ(rows.size(), m->allNoteList().size());
     for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].updateTime, rows[i].updateTime);
@@ -72,14 +73,14 @@ TEST_F(SyncTest, TheTagMergeKeepsOrderAndDropsDuplicates) {
     Json n = returned("a");
     n["tags"] = k.noteTags;
     fake.script("/api/doc/list", ok(Json{{"docs", Json::array({n})}, {"tags", k.replyTags}}));
-    ASSERT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("status"), "OK");
+    ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }).value("status"), "OK");
     EXPECT_EQ(m->tagList(), k.expected);
   }
   // A note's own exchange adds its tags the same way.
   Json n = returned("a");
   n["tags"] = Json::array({"b", "new", "new"});
   fake.script("/api/doc/save", ok(n));
-  ASSERT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }).value("status"), "OK");
+  ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }).value("status"), "OK");
   EXPECT_EQ(m->tagList(), cases[1].expected + QStringList({"b", "new"}));
 }
 

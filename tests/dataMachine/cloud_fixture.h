@@ -2,6 +2,7 @@
 // on, a sync password set, user id "u1", every address pointed at the fake.
 #pragma once
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "support/fake_object_store.h"
 #include "support/fake_service.h"
 #include "user_fields.h"
@@ -20,10 +21,10 @@ protected:
     ASSERT_TRUE(Deployment::forServer(fake.url(), &d));
     m->setDeployment(d);
     m->setTimeouts(30000, 30000);
-    m->account().setToken(fake.signIn(QStringLiteral("13900000000")));
+    NoteServices::of(*m).account().setToken(fake.signIn(QStringLiteral("13900000000")));
     setUserFields(*m, {{"id", "u1"}, {"phone", "13900000000"}, {"cloud", true}});
-    m->sync().setMd5key(QStringLiteral("sync-password"));
-    ASSERT_EQ(m->sync().verifyCloud().value("status"), "OK");
+    NoteServices::of(*m).sync().setMd5key(QStringLiteral("sync-password"));
+    ASSERT_EQ(NoteServices::of(*m).sync().verifyCloud().value("status"), "OK");
   }
   // The body of the last request to an "/api" path.
   OJson lastBody(const QString &path) const {
@@ -34,5 +35,5 @@ protected:
   void syncOff() { setUserFields(*m, {{"cloud", false}}); }
 
   FakeService fake;
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
 };

@@ -1,4 +1,5 @@
 #include "cloud_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/job.h"
 #include "dataMachine/cloud_files.h"
@@ -32,25 +33,25 @@ protected:
   QString stored(const QByteArray &bytes, const QString &extension = "png") {
     const QString source = base + "/source." + extension;
     file::writeAbsolute(source, bytes);
-    const QString link = m->storedFiles().saveFileLocal(std::nullopt, source, extension);
+    const QString link = NoteServices::of(*m).storedFiles().saveFileLocal(std::nullopt, source, extension);
     EXPECT_TRUE(link.contains("||"));
     return link;
   }
   std::optional<bool> upload(const QString &link, std::shared_ptr<Watch> watch = {}) {
     std::optional<bool> result;
-    m->sync().uploadFile(link, link.section('.', -1).section('|', 0, 0), [&](bool ok) { result = ok; }, watch);
+    NoteServices::of(*m).sync().uploadFile(link, link.section('.', -1).section('|', 0, 0), [&](bool ok) { result = ok; }, watch);
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
     return result;
   }
   std::optional<bool> download(const QString &address, const QString &name) {
     std::optional<bool> result;
-    m->sync().downloadFileFromUrl(address, name, [&](bool ok, const QString &) { result = ok; });
+    NoteServices::of(*m).sync().downloadFileFromUrl(address, name, [&](bool ok, const QString &) { result = ok; });
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
     return result;
   }
   int sync(const EntityPtr &note) {
     std::optional<int> changed;
-    m->sync().entityFileSync(note, [&](int n) { changed = n; });
+    NoteServices::of(*m).sync().entityFileSync(note, [&](int n) { changed = n; });
     EXPECT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
     return changed.value_or(-1);
   }
@@ -157,25 +158,25 @@ TEST_F(CloudFilesTest, UploadIsASignedFormAndCountsOnlyWithItsStatus) {
 TEST_F(CloudFilesTest, KeyPairIsAskedOnceAndForgottenAtSignOut) {
   const QString a = stored("a"), b = stored("b");
   std::optional<bool> first, second;
-  m->sync().uploadFile(a, "png", [&](bool ok) { first = ok; });
-  m->sync().uploadFile(b, "png", [&](bool ok) { second = ok; });
+  NoteServices::of(*m).sync().uploadFile(a, "png", [&](bool ok) { first = ok; });
+  NoteServices::of(*m).sync().uploadFile(b, "png", [&](bool ok) { second = ok; });
   ASSERT_TRUE(waitFor([&] { return first && second; }, 30000));
   EXPECT_TRUE(*first && *second);
   EXPECT_EQ(fake.requestsTo("/api/resource/oss/apply").size(), 1);
-  EXPECT_TRUE(m->sync().hasOssKey());
+  EXPECT_TRUE(NoteServices::of(*m).sync().hasOssKey());
   bool out = false;
-  m->account().logout(true, false, [&] { out = true; });
+  NoteServices::of(*m).account().logout(true, false, [&] { out = true; });
   ASSERT_TRUE(waitFor([&] { return out; }));
-  EXPECT_FALSE(m->sync().hasOssKey());
+  EXPECT_FALSE(NoteServices::of(*m).sync().hasOssKey());
 }
 
 TEST_F(CloudFilesTest, AFailedKeyRequestUploadsNothing) {
   const QString link = stored("a");
   fake.script("/api/resource/oss/apply", {Fault::none, 200, R"({"code":0,"data":{}})"});
   EXPECT_EQ(upload(link), false);
-  EXPECT_EQ(call([&](auto d) { m->sync().getOssKey(d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getOssKey(d); }).value("status"), "OK");
   fake.script("/api/resource/oss/apply", {Fault::none, 200, R"({"code":0,"data":{}})"});
-  EXPECT_EQ(call([&](auto d) { m->sync().getOssKey(d); }).value("msg"), "获取accessKeySecret失败");
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getOssKey(d); }).value("msg"), "获取accessKeySecret失败");
   EXPECT_TRUE(fake.requestsTo("/upload").isEmpty());
 }
 
@@ -236,8 +237,8 @@ TEST_F(CloudFilesTest, AGuidePictureStillQueuedIsNotFetched) {
     m = load();
     m->setDeployment(d);
     fake.clearRequests();
-    EXPECT_EQ(m->sync().reduceUrl("{FILE}/windows.png||" + remote), files() + "windows.png");
-    m->sync().downloadFileFromUrl(remote, "windows.png", [&](bool ok, const QString &) { answer = ok; });
+    EXPECT_EQ(NoteServices::of(*m).sync().reduceUrl("{FILE}/windows.png||" + remote), files() + "windows.png");
+    NoteServices::of(*m).sync().downloadFileFromUrl(remote, "windows.png", [&](bool ok, const QString &) { answer = ok; });
     ASSERT_TRUE(testenv::runTimersUpTo(0));
     EXPECT_FALSE(answer.has_value());  // not before the picture is written
   }
@@ -256,13 +257,13 @@ TEST_F(CloudFilesTest, ReduceUrlFetchesAMissingFileWithACloudCopy) {
   NoteMachine::delays().reduceDownload = 0;
   fake.objects().put("u1/b.png", "bytes");
   const QString remote = fake.url() + "/files/u1/b.png";
-  EXPECT_EQ(m->sync().reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
+  EXPECT_EQ(NoteServices::of(*m).sync().reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
   ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(files() + "b.png"); }));
-  EXPECT_EQ(m->sync().reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
+  EXPECT_EQ(NoteServices::of(*m).sync().reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
   EXPECT_EQ(fake.requestsTo("/files/u1/b.png").size(), 1);
   // A size alone names no copy; an unsafe name resolves to nothing.
-  EXPECT_EQ(m->sync().reduceUrl("{FILE}/c.png||5"), files() + "c.png");
-  EXPECT_EQ(m->sync().reduceUrl("{FILE}/../c.png||5||" + remote), "");
+  EXPECT_EQ(NoteServices::of(*m).sync().reduceUrl("{FILE}/c.png||5"), files() + "c.png");
+  EXPECT_EQ(NoteServices::of(*m).sync().reduceUrl("{FILE}/../c.png||5||" + remote), "");
   // Whatever the refused names queued has run: still the one request.
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(fake.requests().size(), 1);
@@ -301,7 +302,7 @@ TEST_F(CloudFilesTest, AFailedPictureUploadKeepsItsLinkForTheNextRun) {
   EXPECT_EQ(sync(note), 0);
   EXPECT_EQ(*note->content, content);
   std::optional<int> changed;
-  m->sync().allFileSync([&](int n) { changed = n; });
+  NoteServices::of(*m).sync().allFileSync([&](int n) { changed = n; });
   ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
   EXPECT_EQ(*changed, 1);
   EXPECT_NE(*note->content, content);
@@ -321,7 +322,7 @@ TEST_F(CloudFilesTest, TheScanReadsTheNotesAsTheStoreHoldsThem) {
   file::testing::setWritesFail(false);
   note->clearContent();  // its file still holds no link
   std::optional<int> changed;
-  m->sync().allFileSync([&](int n) { changed = n; });
+  NoteServices::of(*m).sync().allFileSync([&](int n) { changed = n; });
   ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
   EXPECT_EQ(*changed, 1);
   EXPECT_EQ(fake.requestsTo("/upload").size(), 1);
@@ -339,7 +340,7 @@ TEST_F(CloudFilesTest, AScanWhoseStoreGoesAnswersNothing) {
   for (const QString &id : m->allNoteList())
     if (id != m->curEntityId()) m->getEntityById(id)->clearContent();
   bool answered = false;
-  m->sync().allFileSync([&](int) { answered = true; });
+  NoteServices::of(*m).sync().allFileSync([&](int) { answered = true; });
   EXPECT_EQ(jobs::activeCount(jobs::Pool::cloudScan), 1);  // 300 notes take a while to read
   m.reset();
   EXPECT_EQ(jobs::wantedCount(jobs::Pool::cloudScan), 0);
@@ -356,7 +357,7 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   syncOff();
   auto storedOffline = [&](const QByteArray &bytes, const QString &extension) {
     file::writeAbsolute(base + "/source." + extension, bytes);
-    const QString link = m->storedFiles().saveFileLocal(std::nullopt, base + "/source." + extension, extension);
+    const QString link = NoteServices::of(*m).storedFiles().saveFileLocal(std::nullopt, base + "/source." + extension, extension);
     EXPECT_FALSE(link.contains("||")) << link.toStdString();
     return link;
   };
@@ -372,8 +373,8 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   SyncRuns::of(*m).start(SyncCopy::signin);
   ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
   EXPECT_TRUE(result->ok) << result->msg.toStdString();
-  ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !m->sync().isFileSyncing(); }, 30000));
-  EXPECT_EQ(m->sync().fileSyncProgress(), qMakePair(1, 1));
+  ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !NoteServices::of(*m).sync().isFileSyncing(); }, 30000));
+  EXPECT_EQ(NoteServices::of(*m).sync().fileSyncProgress(), qMakePair(1, 1));
   const QString remote = fake.url() + "/files/u1/";
   EntityPtr after = m->getEntityDetailById(note->id);
   EXPECT_EQ(*after->content, "![p]({FILE}/" + pic + "||" + remote + pic + ")\n\n");

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "user_fields.h"
 #include "web/encrypt_data.h"
 
@@ -205,16 +206,16 @@ TEST_F(StoreTest, SyncPasswordDigest) {
   writeJson("db.json", idx);
   auto m = load();
   setUserFields(*m, {{"cloud", true}});
-  EXPECT_FALSE(m->sync().verifyMd5key(""));  // no password set: nothing passes
-  EXPECT_EQ(m->sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
+  EXPECT_FALSE(NoteServices::of(*m).sync().verifyMd5key(""));  // no password set: nothing passes
+  EXPECT_EQ(NoteServices::of(*m).sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
 
-  EXPECT_TRUE(m->sync().setMd5key("secret1"));
+  EXPECT_TRUE(NoteServices::of(*m).sync().setMd5key("secret1"));
   EXPECT_EQ(m->md5key(), kKey);
   EXPECT_GT(m->lastUpdateTime(), 5);
   EXPECT_EQ(readJson("db.json")["md5key"], kKey.toStdString());
-  EXPECT_TRUE(m->sync().verifyMd5key("secret1"));
-  EXPECT_FALSE(m->sync().verifyMd5key("secret2"));
-  EXPECT_EQ(m->sync().verifyCloud().value("status"), "OK");
+  EXPECT_TRUE(NoteServices::of(*m).sync().verifyMd5key("secret1"));
+  EXPECT_FALSE(NoteServices::of(*m).sync().verifyMd5key("secret2"));
+  EXPECT_EQ(NoteServices::of(*m).sync().verifyCloud().value("status"), "OK");
   // The index holds the digest: its owner's alone.
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(data + "/db.json").constData(), &st), 0);
@@ -226,7 +227,7 @@ TEST_F(StoreTest, SyncPasswordDigest) {
   idx["md5key"] = kKey.toStdString();
   writeJson("db.json", idx);
   m = load();
-  EXPECT_FALSE(m->sync().setMd5key("secret1"));
+  EXPECT_FALSE(NoteServices::of(*m).sync().setMd5key("secret1"));
   EXPECT_EQ(m->lastUpdateTime(), 5);
 }
 
@@ -238,15 +239,15 @@ TEST_F(StoreTest, ADamagedDigestCountsAsNoPassword) {
     auto m = load();
     setUserFields(*m, {{"cloud", true}});
     EXPECT_EQ(m->md5key(), stored);  // kept as stored
-    EXPECT_EQ(m->sync().syncKey(), "");
-    EXPECT_FALSE(m->sync().verifyMd5key("secret1"));
-    EXPECT_EQ(m->sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
-    EXPECT_EQ(m->sync().convertToString(enc("y")), enc("y"));  // never used as a key
+    EXPECT_EQ(NoteServices::of(*m).sync().syncKey(), "");
+    EXPECT_FALSE(NoteServices::of(*m).sync().verifyMd5key("secret1"));
+    EXPECT_EQ(NoteServices::of(*m).sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
+    EXPECT_EQ(NoteServices::of(*m).sync().convertToString(enc("y")), enc("y"));  // never used as a key
     m->save();
     EXPECT_EQ(readJson("db.json")["md5key"], stored.toStdString());
     // Setting the password again mends it.
-    EXPECT_TRUE(m->sync().setMd5key("secret1"));
-    EXPECT_TRUE(m->sync().verifyMd5key("secret1"));
+    EXPECT_TRUE(NoteServices::of(*m).sync().setMd5key("secret1"));
+    EXPECT_TRUE(NoteServices::of(*m).sync().verifyMd5key("secret1"));
   }
 }
 
@@ -267,7 +268,7 @@ TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
                    binBefore = read("entity/d-1.json");
 
   std::optional<QStringList> rewritten;
-  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  NoteServices::of(*m).sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   EXPECT_FALSE(rewritten);  // it runs on the event loop
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
   EXPECT_EQ(*rewritten, QStringList{"a-1"});
@@ -287,7 +288,7 @@ TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
   // Run again with the first note open: the last one opens; nothing is written.
   m->setChangeCurRefresh();
   rewritten.reset();
-  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  NoteServices::of(*m).sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
   EXPECT_TRUE(rewritten->isEmpty());
   EXPECT_EQ(m->curEntityId(), "c-1");
@@ -320,7 +321,7 @@ TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
     });
   });
   std::optional<QStringList> rewritten;
-  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) {
+  NoteServices::of(*m).sync().checkAllNoteDecrypt([&](const QStringList &ids) {
     EXPECT_TRUE(edited);  // the edit ran between two notes
     rewritten = ids;
   });

@@ -1,6 +1,7 @@
 // Stored attachments: copying a chosen file into the data folder and the link
 // text that names it; the cloud upload stand-in.
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/machine_testing.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ TEST_F(StoreTest, SavedFilesGetANewNameAndTheirLinkText) {
   for (const Case &c : cases) {
     const QString source = base + "/in/" + c.fileName;
     file::writeAbsolute(source, "12345");
-    const QString link = m->storedFiles().saveWithoutUploadFile(source, 5);
+    const QString link = NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source, 5);
     const QStringList parts = link.split("||");
     ASSERT_EQ(parts.size(), 2) << link.toStdString();
     EXPECT_EQ(parts[1], "5");
@@ -28,7 +29,7 @@ TEST_F(StoreTest, SavedFilesGetANewNameAndTheirLinkText) {
   }
   // Without a size the link is the name alone; each copy gets its own name.
   const QString source = base + "/in/a.pdf";
-  const QString one = m->storedFiles().saveWithoutUploadFile(source), two = m->storedFiles().saveWithoutUploadFile(source);
+  const QString one = NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source), two = NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source);
   EXPECT_FALSE(one.contains("||"));
   EXPECT_NE(one, two);
 }
@@ -42,35 +43,35 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   d.setFileHostUrl("https://files.example/");
   m->setDeployment(d);
   store_testing::setAccount(*m, {{"id", "u7"}, {"cloud", true}});
-  EXPECT_EQ(m->storedFiles().saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
-  m->sync().setMd5key("abc");
-  const QStringList parts = m->storedFiles().saveWithoutUploadFile(source, 1).split("||");
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
+  NoteServices::of(*m).sync().setMd5key("abc");
+  const QStringList parts = NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source, 1).split("||");
   ASSERT_EQ(parts.size(), 3);
   EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);
   // The deployment gives the file host without its final "/"; none names no copy.
   d.setFileHostUrl("https://files.example");
   m->setDeployment(d);
-  EXPECT_EQ(m->storedFiles().remoteFileAddress("n.pdf"), "https://files.example/u7/n.pdf");
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().remoteFileAddress("n.pdf"), "https://files.example/u7/n.pdf");
   d.setFileHostUrl("");
   m->setDeployment(d);
-  EXPECT_EQ(m->storedFiles().remoteFileAddress("n.pdf"), "");
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().remoteFileAddress("n.pdf"), "");
   store_testing::setAccount(*m, {{"id", ""}});
-  EXPECT_EQ(m->storedFiles().saveWithoutUploadFile(source, 1).split("||").size(), 2);
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source, 1).split("||").size(), 2);
 }
 
 TEST_F(StoreTest, AFileThatCannotBeCopiedGivesNoLinkAndSaysWhy) {
   auto m = loadWritten();
   QDir().mkpath(base + "/in");
   QString error;
-  EXPECT_EQ(m->storedFiles().saveWithoutUploadFile(base + "/missing.pdf", 1, &error), "");
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile(base + "/missing.pdf", 1, &error), "");
   EXPECT_TRUE(error.contains("missing.pdf")) << error.toStdString();
-  EXPECT_EQ(m->storedFiles().saveWithoutUploadFile(base, 1, &error), "");  // a folder
-  EXPECT_EQ(m->storedFiles().saveWithoutUploadFile("", 1, &error), "");
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile(base, 1, &error), "");  // a folder
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile("", 1, &error), "");
   const QString source = base + "/in/a.pdf";
   file::writeAbsolute(source, "x");
   file::testing::setWritesFail(true);
   error.clear();
-  EXPECT_EQ(m->storedFiles().saveWithoutUploadFile(source, 1, &error), "");
+  EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source, 1, &error), "");
   file::testing::setWritesFail(false);
   EXPECT_TRUE(error.contains("数据文件夹")) << error.toStdString();
   // Nothing besides the guide notes' pictures.
@@ -93,7 +94,7 @@ TEST_F(StoreTest, AnAsyncCopyAnswersWithTheLinkWhenTheFileIsWhole) {
   QObject context;
   QString link, error = "unset";
   QList<qint64> heard;
-  m->storedFiles().saveFileAsync(
+  NoteServices::of(*m).storedFiles().saveFileAsync(
       source, bytes.size(), &context,
       [&](const QString &l, const QString &e) {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
@@ -120,7 +121,7 @@ TEST_F(StoreTest, AnAsyncCopyAnswersWithTheLinkWhenTheFileIsWhole) {
   // A small file is copied without news of its progress.
   heard.clear();
   error = "unset";
-  m->storedFiles().saveFileAsync(base + "/in/报告.v2.pdf", std::nullopt, &context, [&](const QString &l, const QString &e) {
+  NoteServices::of(*m).storedFiles().saveFileAsync(base + "/in/报告.v2.pdf", std::nullopt, &context, [&](const QString &l, const QString &e) {
     link = l;
     error = e;
   }, [&](qint64 copied, qint64) { heard << copied; });
@@ -147,7 +148,7 @@ TEST_F(StoreTest, AFailedOrAbandonedAsyncCopyLeavesNothing) {
   for (const Case &c : cases) {
     file::testing::setWritesFail(c.readOnly);
     QString link = "unset", error;
-    m->storedFiles().saveFileAsync(c.source, 1, &context, [&](const QString &l, const QString &e) {
+    NoteServices::of(*m).storedFiles().saveFileAsync(c.source, 1, &context, [&](const QString &l, const QString &e) {
       link = l;
       error = e;
     });
@@ -162,10 +163,10 @@ TEST_F(StoreTest, AFailedOrAbandonedAsyncCopyLeavesNothing) {
   // Copies answer in the order asked, so the next one's answer comes after.
   bool answered = false;
   auto gone = std::make_unique<QObject>();
-  m->storedFiles().saveFileAsync(source, 1, gone.get(), [&](const QString &, const QString &) { answered = true; });
+  NoteServices::of(*m).storedFiles().saveFileAsync(source, 1, gone.get(), [&](const QString &, const QString &) { answered = true; });
   gone.reset();
   QString next;
-  m->storedFiles().saveFileAsync(source, std::nullopt, &context, [&](const QString &l, const QString &) { next = l; });
+  NoteServices::of(*m).storedFiles().saveFileAsync(source, std::nullopt, &context, [&](const QString &l, const QString &) { next = l; });
   ASSERT_TRUE(waitFor([&] { return !next.isEmpty(); }, 30000));
   EXPECT_FALSE(answered);
   EXPECT_EQ(storedFiles(), QStringList{next});
@@ -187,8 +188,8 @@ TEST_F(StoreTest, EveryFileOfTheDataFolderIsItsOwnersAlone) {
   auto m = load();
   m->saveEditedEntity(m->getEntityDetailById("a-1"), {.content = QStringLiteral("edited\n\n")});
   EntityPtr b = m->addEntity(-1, {.title = "B"});
-  const QString copied = m->storedFiles().saveWithoutUploadFile(base + "/in/a.pdf");
-  const QString recording = m->storedFiles().newRecordingFile().section("||", 0, 0);
+  const QString copied = NoteServices::of(*m).storedFiles().saveWithoutUploadFile(base + "/in/a.pdf");
+  const QString recording = NoteServices::of(*m).storedFiles().newRecordingFile().section("||", 0, 0);
   const QString picture = file::saveImage(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png", "PNG");
 
   m->waitForWrites();

@@ -1,6 +1,7 @@
 // The store on a data folder that cannot be written: every operation keeps
 // its data in memory, reports, throws nothing and writes nothing half.
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -69,7 +70,7 @@ protected:
   EntityPtr add(const QString &title, const QString &parent = QString()) {
     return m->addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = title});
   }
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
   EntityPtr a, a1, a2, b, c;
 };
 }  // namespace
@@ -99,7 +100,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
       {"remove tag", [&] { m->removeTag("u"); }},
       {"favourite", [&] { m->toggleFav(a1->id); }},
       {"unfavourite", [&] { m->toggleFav(a1->id); }},
-      {"switches", [&] { m->settings().switchMenu(), m->settings().switchBar(), m->settings().switchToolMenu(), m->setIsFirstLaunch(); }},
+      {"switches", [&] { NoteServices::of(*m).settings().switchMenu(), NoteServices::of(*m).settings().switchBar(), NoteServices::of(*m).settings().switchToolMenu(), m->setIsFirstLaunch(); }},
       {"open a note", [&] { m->switchEntity(a1->id); }},
       {"update a note", [&] { m->updateEntity(a1->id, {.title = QStringLiteral("renamed")}); }},
       {"open a note deleted for ever", [&] { m->switchEntity(b->id); }},

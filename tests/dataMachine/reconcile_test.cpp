@@ -1,6 +1,7 @@
 // The index and the note files after a kill, and two accounts sharing one
 // data folder.
 #include "sync_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/job.h"
 
@@ -138,7 +139,7 @@ TEST_F(StoreTest, EachAccountKeepsToItsOwnNotes) {
 
   const QByteArray firstIndex = read("138-db.json");
   bool cleared = false;
-  m->account().cleanAllData([&] { cleared = true; });
+  NoteServices::of(*m).account().cleanAllData([&] { cleared = true; });
   ASSERT_TRUE(waitFor([&] { return cleared; }));
   m->waitForWrites();
   for (const char *gone : {"second-1", "nobody-1"})
@@ -169,7 +170,7 @@ TEST_F(StoreTest, AnUnreadableOtherIndexKeepsEveryFileItMightList) {
   auto m = load();
   EXPECT_EQ(m->allNoteList(), QStringList{"mine-1"});
   bool cleared = false;
-  m->account().cleanAllData([&] { cleared = true; });
+  NoteServices::of(*m).account().cleanAllData([&] { cleared = true; });
   ASSERT_TRUE(waitFor([&] { return cleared; }));
   m->waitForWrites();
   EXPECT_TRUE(QFile::exists(data + "/entity/stray-1.json"));

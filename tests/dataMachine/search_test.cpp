@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/job.h"
 #include "dataMachine/machine_testing.h"
@@ -41,7 +42,7 @@ protected:
     for (const auto &e : m->search().rows()) out << e.id;
     return out;
   }
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The stored settings: setters, switches, what they store and tell; the font fetch.
 #include "web_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -13,8 +14,8 @@ protected:
     writeJson("db.json", index({note("a-1", "A")}));
     m = load();
   }
-  Settings &settings() const { return m->settings(); }
-  std::unique_ptr<NoteMachine> m;
+  Settings &settings() const { return NoteServices::of(*m).settings(); }
+  NoteServices::Owned m;
 };
 using Fault = FakeService::Fault;
 class FontTest : public WebTest {};
@@ -96,7 +97,7 @@ TEST_F(FontTest, OnlyACompleteFontIsKept) {
     fake.script("/static/fonts/simfang.ttf", c.reply);
     QFile::remove(data + "/fonts/simfang.ttf");
     std::optional<bool> ok;
-    m->settings().downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
+    NoteServices::of(*m).settings().downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
     EXPECT_TRUE(waitFor([&] { return ok.has_value(); })) << c.what;
     ASSERT_TRUE(ok) << c.what;
     EXPECT_EQ(*ok, c.ok) << c.what;
@@ -108,7 +109,7 @@ TEST_F(FontTest, OnlyACompleteFontIsKept) {
   QFile::remove(data + "/fonts/simfang.ttf");
   fake.clearRequests();
   std::optional<bool> ok;
-  m->settings().downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
+  NoteServices::of(*m).settings().downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
   EXPECT_TRUE(waitFor([&] { return ok.has_value(); }));
   EXPECT_FALSE(ok.value_or(true));
   EXPECT_TRUE(fake.requests().isEmpty());

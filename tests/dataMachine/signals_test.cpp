@@ -1,6 +1,7 @@
 // What each notify says changed: notes' records, the lists, settings, the
 // account, the sync status, the error text, the open note.
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QSignalSpy>
 #include <functional>
@@ -34,11 +35,11 @@ protected:
     QObject::connect(m.get(), &NoteMachine::listsChanged, [this] { ++heard.lists; });
     QObject::connect(m.get(), &NoteMachine::settingsChanged, [this] { ++heard.settings; });
     QObject::connect(m.get(), &NoteMachine::accountChanged, [this] { ++heard.account; });
-    QObject::connect(&m->sync(), &SyncService::statusChanged, [this] { ++heard.sync; });
+    QObject::connect(&NoteServices::of(*m).sync(), &SyncService::statusChanged, [this] { ++heard.sync; });
     QObject::connect(m.get(), &NoteMachine::errorTextChanged, [this] { ++heard.error; });
     QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [this] { ++heard.current; });
   }
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
   Heard heard;
 };
 }  // namespace
@@ -55,10 +56,10 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
       {"refresh", [](NoteMachine &m) { m.refresh(); }, {.lists = 1, .current = 1}},
       {"fold a row", [](NoteMachine &m) { m.onToggleFold("b-1"); }, {.notes = {{"b-1"}}, .lists = 1}},
       {"favourite", [](NoteMachine &m) { m.toggleFav("b-1"); }, {.lists = 1}},
-      {"view switch", [](NoteMachine &m) { m.settings().switchBar(); }, {.settings = 1}},
-      {"theme colour", [](NoteMachine &m) { m.settings().setThemeColor(QColor(Qt::red)); }, {.settings = 1}},
-      {"same colour again", [](NoteMachine &m) { m.settings().setThemeColor(QColor(Qt::red)); }, {}},
-      {"another font size", [](NoteMachine &m) { m.settings().setFontSize(19.5); }, {.settings = 1}},
+      {"view switch", [](NoteMachine &m) { NoteServices::of(m).settings().switchBar(); }, {.settings = 1}},
+      {"theme colour", [](NoteMachine &m) { NoteServices::of(m).settings().setThemeColor(QColor(Qt::red)); }, {.settings = 1}},
+      {"same colour again", [](NoteMachine &m) { NoteServices::of(m).settings().setThemeColor(QColor(Qt::red)); }, {}},
+      {"another font size", [](NoteMachine &m) { NoteServices::of(m).settings().setFontSize(19.5); }, {.settings = 1}},
       {"open another note, then a favourite",
        [](NoteMachine &m) {
          m.switchEntityOnly(QStringLiteral("b-1"));
@@ -66,17 +67,17 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
        },
        {.lists = 1, .current = 1}},
       {"filter", [](NoteMachine &m) { m.setCurFoldType("FAVOURITE"); }, {.lists = 1}},
-      {"sync password", [](NoteMachine &m) { m.sync().setMd5key(QStringLiteral("secret")); }, {.account = 1}},
+      {"sync password", [](NoteMachine &m) { NoteServices::of(m).sync().setMd5key(QStringLiteral("secret")); }, {.account = 1}},
       {"nickname",
        [](NoteMachine &m) {
-         m.account().setUserInfo({{"name", QStringLiteral("小明")}});
-         m.account().getUserFromLocal();
+         NoteServices::of(m).account().setUserInfo({{"name", QStringLiteral("小明")}});
+         NoteServices::of(m).account().getUserFromLocal();
        },
        {.account = 1}},
-      {"the same user map again", [](NoteMachine &m) { m.account().getUserFromLocal(); }, {}},
-      {"sync starts", [](NoteMachine &m) { m.sync().setIsUpdating(true); }, {.sync = 1}},
-      {"sync still running", [](NoteMachine &m) { m.sync().setIsUpdating(true); }, {}},
-      {"sync ends", [](NoteMachine &m) { m.sync().setIsUpdating(false); }, {.sync = 1}},
+      {"the same user map again", [](NoteMachine &m) { NoteServices::of(m).account().getUserFromLocal(); }, {}},
+      {"sync starts", [](NoteMachine &m) { NoteServices::of(m).sync().setIsUpdating(true); }, {.sync = 1}},
+      {"sync still running", [](NoteMachine &m) { NoteServices::of(m).sync().setIsUpdating(true); }, {}},
+      {"sync ends", [](NoteMachine &m) { NoteServices::of(m).sync().setIsUpdating(false); }, {.sync = 1}},
       // Last: the store reads its notes from the new folder, which holds none.
       {"the data folder moved", [](NoteMachine &m) { m.setLocalPath(QStringLiteral("/elsewhere")); }, {.settings = 1}},
   };

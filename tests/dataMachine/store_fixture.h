@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/file.h"
+#include "dataMachine/note_services.h"
 #include "base/note_writer.h"
 #include "base/preferences.h"
 #include "dataMachine/machine.h"
@@ -52,15 +53,15 @@ protected:
     file::testing::setWritesFail(false);
   }
 
-  std::unique_ptr<NoteMachine> load() {
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned load() {
+    auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
     m->init();
     return m;
   }
   // load(), then the writer's work waited for: the guide notes' pictures of
   // a first start are whole in the file folder (tests that look at it, or
   // make its writes fail).
-  std::unique_ptr<NoteMachine> loadWritten() {
+  NoteServices::Owned loadWritten() {
     auto m = load();
     m->waitForWrites();
     return m;

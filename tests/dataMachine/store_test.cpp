@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/storage.h"
 
@@ -89,17 +90,17 @@ QByteArray shipped(const QString &name) {
 TEST_F(StoreTest, AFirstStartQueuesTheGuidePicturesAndTheyEndWhole) {
   struct Case {
     const char *name;
-    std::function<void(std::unique_ptr<NoteMachine> &)> end;
+    std::function<void(NoteServices::Owned &)> end;
   } cases[] = {
-      {"drained", [](std::unique_ptr<NoteMachine> &m) { m->waitForWrites(); }},
-      {"closed at once", [](std::unique_ptr<NoteMachine> &m) { m.reset(); }},
+      {"drained", [](NoteServices::Owned &m) { m->waitForWrites(); }},
+      {"closed at once", [](NoteServices::Owned &m) { m.reset(); }},
   };
   QStringList pictures = GuideNotes::pictures();
   pictures.sort();
   for (const Case &c : cases) {
     QDir(data).removeRecursively();
     QDir().mkpath(data + "/entity");
-    std::unique_ptr<NoteMachine> m;
+    NoteServices::Owned m;
     {
       WriterHold held;
       m = load();
@@ -152,7 +153,7 @@ TEST_F(StoreTest, AWaitForSeveralQueuedFilesAnswersOnceAfterTheLast) {
 // A data-folder move started while the guide pictures are still queued
 // brings them all into the new folder; nothing stays in the old one.
 TEST_F(StoreTest, AMoveRightAfterAFirstStartTakesTheGuidePicturesAlong) {
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
   std::optional<file::MoveResult> result;
   QObject page;
   {
@@ -275,12 +276,12 @@ TEST_F(StoreTest, IndexSettingsAreRead) {
     idx["tagList"] = OJson::array({"x", 3});
     writeJson("db.json", idx);
     auto m = load();
-    EXPECT_EQ(m->settings().themeMode(), c.expect) << c.mode;
-    EXPECT_EQ(m->settings().themeColor().rgba(), 4294198070u);
-    EXPECT_EQ(m->settings().bar(), 1);
-    EXPECT_FALSE(m->settings().showMenu());
+    EXPECT_EQ(NoteServices::of(*m).settings().themeMode(), c.expect) << c.mode;
+    EXPECT_EQ(NoteServices::of(*m).settings().themeColor().rgba(), 4294198070u);
+    EXPECT_EQ(NoteServices::of(*m).settings().bar(), 1);
+    EXPECT_FALSE(NoteServices::of(*m).settings().showMenu());
     EXPECT_TRUE(m->isFirstLaunch());  // absent key
-    EXPECT_DOUBLE_EQ(m->settings().fontSize(), 18.5);
+    EXPECT_DOUBLE_EQ(NoteServices::of(*m).settings().fontSize(), 18.5);
     EXPECT_EQ(m->tagList(), (QStringList{"x", "3"}));
   }
 }
@@ -295,17 +296,17 @@ TEST_F(StoreTest, ToolMenuOfAnotherKindReadsAsShown) {
     writeJson("db.json", idx);
     const QByteArray before = read("db.json");
     auto m = load();
-    EXPECT_TRUE(m->settings().toolMenu()) << stored.dump();
+    EXPECT_TRUE(NoteServices::of(*m).settings().toolMenu()) << stored.dump();
     EXPECT_EQ(m->errorTxt(), "") << stored.dump();
     EXPECT_EQ(read("db.json"), before) << stored.dump();
-    m->settings().switchToolMenu();
-    EXPECT_FALSE(m->settings().toolMenu());
+    NoteServices::of(*m).settings().switchToolMenu();
+    EXPECT_FALSE(NoteServices::of(*m).settings().toolMenu());
     EXPECT_EQ(readJson("db.json")["toolMenu"], OJson(false)) << stored.dump();
   }
 }
 
 TEST_F(StoreTest, AccountIndexName) {
-  auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+  auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
   EXPECT_EQ(m->indexName(), "db.json");
   preferences::setString("user_phone", "13800000000");
   m->init();
@@ -465,7 +466,7 @@ TEST_F(StoreTest, ADamagedIndexSetAsideIsKeptAndTheIndexSavedAgain) {
   ASSERT_TRUE(m->indexSaveBlocked());
   ASSERT_TRUE(waitFor([&] { return told.count() == 1; }));
   m->toggleFav("a-1");
-  m->settings().setThemeMode(ThemeMode::dark);
+  NoteServices::of(*m).settings().setThemeMode(ThemeMode::dark);
   m->waitForWrites();
   ASSERT_EQ(read("db.json"), damaged);
 
@@ -504,7 +505,8 @@ TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
 }
 
 TEST_F(StoreTest, ConstructionQueuesInitAndNotifies) {
-  NoteMachine m;
+  NoteServices::Owned mOwned = NoteServices::make();
+  NoteMachine &m = *mOwned;
   QSignalSpy spy(&m, &NoteMachine::listsChanged);
   EXPECT_FALSE(m.isLoaded());
   EXPECT_TRUE(waitFor([&] { return m.isLoaded() && spy.count() >= 1; }));

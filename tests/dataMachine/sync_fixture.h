@@ -2,6 +2,7 @@
 // the setting of the full sync and single-note exchange tests.
 #pragma once
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/sync_run.h"
 #include "support/fake_service.h"
 #include "user_fields.h"
@@ -25,8 +26,8 @@ protected:
   }
 
   // A store on the data folder that talks to the loopback service, as it is.
-  std::unique_ptr<NoteMachine> freshStore() {
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false, .keyring = [] {
+  NoteServices::Owned freshStore() {
+    auto m = NoteServices::make(NoteMachine::Options{.startInit = false, .keyring = [] {
       return std::unique_ptr<SecretKeyring>();
     }});
     m->init();
@@ -39,14 +40,14 @@ protected:
 
   // A store on the data folder, signed in, sync on, with that sync password
   // ("" none).
-  std::unique_ptr<NoteMachine> machine(const QString &password = QStringLiteral("secret1")) {
+  NoteServices::Owned machine(const QString &password = QStringLiteral("secret1")) {
     auto m = freshStore();
-    if (m->account().tokenStore().token().isEmpty()) {
-      const QVariantMap r = call([&](auto done) { m->account().loginApi(kAccount, FakeService::code(), done); });
+    if (NoteServices::of(*m).account().tokenStore().token().isEmpty()) {
+      const QVariantMap r = call([&](auto done) { NoteServices::of(*m).account().loginApi(kAccount, FakeService::code(), done); });
       EXPECT_EQ(r.value("status"), "OK");
     }
     setUserFields(*m, {{"cloud", true}});
-    if (!password.isEmpty()) m->sync().setMd5key(password);
+    if (!password.isEmpty()) NoteServices::of(*m).sync().setMd5key(password);
     return m;
   }
 

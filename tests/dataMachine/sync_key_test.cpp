@@ -3,6 +3,7 @@
 // across restarts, and once the right password is set every note reaches the
 // other device; notes a refused key sent are sent again under the right one.
 #include "sync_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QSignalSpy>
 
@@ -12,11 +13,11 @@ protected:
   void use(const QString &device) { useDevice(device, QStringLiteral("key-device-")); }
   // That device's store as it starts, signed in with sync on; its stored key
   // as the index holds it.
-  std::unique_ptr<NoteMachine> start(const QString &name) {
+  NoteServices::Owned start(const QString &name) {
     use(name);
     return machine(QString());
   }
-  void close(std::unique_ptr<NoteMachine> &m) {
+  void close(NoteServices::Owned &m) {
     m->flushIndex();
     m->waitForWrites();
     m.reset();
@@ -65,7 +66,7 @@ private:
 TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
   // Device A holds the account's notes under the right password.
   auto a = start("A");
-  a->sync().setMd5key("secret1");
+  NoteServices::of(*a).sync().setMd5key("secret1");
   EntityPtr fromA = a->addEntity(-1, {.title = QStringLiteral("A 的笔记")});
   ASSERT_TRUE(a->saveEditedEntity(fromA, {.content = QStringLiteral("A 写的文字")}));
   ASSERT_TRUE(run(*a).ok);
@@ -74,7 +75,7 @@ TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
   // Device B has a key stored before passwords were checked, and a note of its own.
   auto b = start("B");
   ASSERT_TRUE(b->setSyncDigest(EncryptData::generateMD5("wrong99")));
-  EXPECT_FALSE(b->sync().isKeyChecked());
+  EXPECT_FALSE(NoteServices::of(*b).sync().isKeyChecked());
   EntityPtr fromB = b->addEntity(-1, {.title = QStringLiteral("B 的笔记")});
   const QString mine = fromB->id;
   ASSERT_TRUE(b->saveEditedEntity(fromB, {.content = QStringLiteral("B 写的文字")}));
@@ -83,10 +84,10 @@ TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
   // It restarts, types and syncs: nothing goes up under the wrong key.
   fake.clearRequests();
   b = start("B");
-  EXPECT_NE(b->sync().verifyCloud().value("status"), "OK");
+  EXPECT_NE(NoteServices::of(*b).sync().verifyCloud().value("status"), "OK");
   ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(mine), {.content = QStringLiteral("B 写的文字，又改了")}));
   const QVariantMap sent = call([&](auto d) {
-    b->sync().updateDockLineApi(mine, LineKind::contents, {{0, QStringLiteral("B 写的文字，又改了")}}, d);
+    NoteServices::of(*b).sync().updateDockLineApi(mine, LineKind::contents, {{0, QStringLiteral("B 写的文字，又改了")}}, d);
   });
   EXPECT_NE(sent.value("status"), "OK");
   auto outlet = std::make_shared<RecordingOutlet>();
@@ -94,22 +95,22 @@ TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.msg, SyncService::keyRefusedText());
   EXPECT_EQ(outlet->opened, QStringList{"/account@1000"});
-  EXPECT_TRUE(b->sync().isKeyRefused());
+  EXPECT_TRUE(NoteServices::of(*b).sync().isKeyRefused());
   EXPECT_FALSE(anythingWentUp());
   close(b);
 
   // Still refused after another restart, before any request.
   fake.clearRequests();
   b = start("B");
-  EXPECT_TRUE(b->sync().isKeyRefused());
+  EXPECT_TRUE(NoteServices::of(*b).sync().isKeyRefused());
   EXPECT_EQ(run(*b).msg, SyncService::keyRefusedText());
   EXPECT_FALSE(anythingWentUp());
 
   // The right password: B's notes go up, A's come down.
-  const QVariantMap right = call([&](auto d) { b->sync().checkSyncPassword(QStringLiteral("secret1"), d); });
+  const QVariantMap right = call([&](auto d) { NoteServices::of(*b).sync().checkSyncPassword(QStringLiteral("secret1"), d); });
   ASSERT_EQ(right.value("status"), "OK");
-  b->sync().setMd5key("secret1");
-  EXPECT_FALSE(b->sync().isKeyRefused());
+  NoteServices::of(*b).sync().setMd5key("secret1");
+  EXPECT_FALSE(NoteServices::of(*b).sync().isKeyRefused());
   const SyncRunResult synced = run(*b);
   ASSERT_TRUE(synced.ok) << synced.msg.toStdString();
   EXPECT_EQ(contentOf(*b, fromA->id), QStringLiteral("A 写的文字"));
@@ -128,14 +129,14 @@ TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
 TEST_F(SyncKeyTest, AKeyIsCheckedOnceAndKeptChecked) {
   auto b = start("B");
   ASSERT_TRUE(b->setSyncDigest(EncryptData::generateMD5("first1")));
-  EXPECT_FALSE(b->sync().isKeyChecked());
+  EXPECT_FALSE(NoteServices::of(*b).sync().isKeyChecked());
   ASSERT_TRUE(run(*b).ok);  // checked first: nothing to open yet
-  EXPECT_TRUE(b->sync().isKeyChecked());
+  EXPECT_TRUE(NoteServices::of(*b).sync().isKeyChecked());
   close(b);
   fake.clearRequests();
   b = start("B");
-  EXPECT_TRUE(b->sync().isKeyChecked());
-  EXPECT_EQ(b->sync().verifyCloud().value("status"), "OK");
+  EXPECT_TRUE(NoteServices::of(*b).sync().isKeyChecked());
+  EXPECT_EQ(NoteServices::of(*b).sync().verifyCloud().value("status"), "OK");
   ASSERT_TRUE(run(*b).ok);
   // No probe of the account's notes: nothing changed, nothing asked but that.
   EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 1);
@@ -151,7 +152,7 @@ TEST_F(SyncKeyTest, NotesSentUnderARefusedKeyAreSentAgain) {
   ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 5000));
   auto m = start("B");
   // Checked against what the account held then (a stale check), then a batch tells.
-  m->sync().setMd5key("wrong99");
+  NoteServices::of(*m).sync().setMd5key("wrong99");
   EntityPtr mine = m->addEntity(-1, {.title = QStringLiteral("本机")});
   ASSERT_TRUE(m->saveEditedEntity(mine, {.content = QStringLiteral("本机的文字")}));
   EXPECT_EQ(run(*m).msg, SyncService::keyRefusedText());
@@ -159,9 +160,9 @@ TEST_F(SyncKeyTest, NotesSentUnderARefusedKeyAreSentAgain) {
   EXPECT_TRUE(m->resendList().contains(mine->id));
   close(m);
   m = start("B");
-  EXPECT_TRUE(m->sync().isKeyRefused());
+  EXPECT_TRUE(NoteServices::of(*m).sync().isKeyRefused());
   EXPECT_TRUE(m->resendList().contains(mine->id));
-  m->sync().setMd5key("secret1");
+  NoteServices::of(*m).sync().setMd5key("secret1");
   EXPECT_TRUE(m->resendList().isEmpty());
   ASSERT_TRUE(run(*m).ok);
   EXPECT_TRUE(serviceOpensWith("secret1"));

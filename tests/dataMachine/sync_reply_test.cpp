@@ -2,6 +2,7 @@
 // too large) refused with nothing merged, and a reply read in pieces of any
 // size read as when it comes whole.
 #include "dataMachine/sync_batch.h"
+#include "dataMachine/note_services.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST_F(SyncTest, BadBatchRepliesAreRefusedAndNothingIsMerged) {
   const Entity a = note("a", "A"), b = note("b", "B");
   writeJson("db.json", index({a, b}));
   auto m = machine();
-  m->sync().setReplyLimits(256 << 10, 32 << 10);
+  NoteServices::of(*m).sync().setReplyLimits(256 << 10, 32 << 10);
   const QByteArray fileA = read("entity/a.json");
   Json changed = returned("a");
   changed["title"] = "changed";
@@ -59,7 +60,7 @@ TEST_F(SyncTest, BadBatchRepliesAreRefusedAndNothingIsMerged) {
   for (const auto &k : cases) {
     SCOPED_TRACE(k.what);
     fake.script("/api/doc/list", k.reply);
-    EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); }), refusal(k.message));
+    EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a", "b"}, d); }), refusal(k.message));
     EXPECT_EQ(m->getEntityById("a")->title, "A");
     m->waitForWrites();
     EXPECT_EQ(read("entity/a.json"), fileA);
@@ -67,7 +68,7 @@ TEST_F(SyncTest, BadBatchRepliesAreRefusedAndNothingIsMerged) {
   }
   // Within the limits the same reply merges.
   fake.script("/api/doc/list", {Fault::none, 200, good});
-  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); }).value("merged"), 1);
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a", "b"}, d); }).value("merged"), 1);
   EXPECT_EQ(m->getEntityById("a")->title, "changed");
 }
 
@@ -75,11 +76,11 @@ TEST_F(SyncTest, ARepliedNoteOverTheTextLimitIsNotSaved) {
   const Entity a = note("a", "A");
   writeJson("db.json", index({a}));
   auto m = machine();
-  m->sync().setReplyLimits(0, 16 << 10);
+  NoteServices::of(*m).sync().setReplyLimits(0, 16 << 10);
   Json wide = returned("a");
   wide["mindMapContent"] = std::string(20 << 10, 'm');
   fake.script("/api/doc/save", ok(wide));
-  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }), refusal(WebClient::replyTooLarge()));
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }), refusal(WebClient::replyTooLarge()));
   EXPECT_EQ(m->getEntityById("a")->title, "A");
 }
 

@@ -1,4 +1,5 @@
 #include "sync_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QSignalSpy>
 
@@ -20,9 +21,9 @@ TEST_F(SyncTest, EachCopyShowsAndFollowsUpAsItsRulesSay) {
     // Nothing to sync: no toast.
     auto outlet = std::make_shared<RecordingOutlet>();
     // The flag as it was, then each change (the signal covers the file uploads too).
-    QList<bool> flags{m->sync().isUpdating()};
-    auto c = QObject::connect(&m->sync(), &SyncService::statusChanged, [&] {
-      if (flags.last() != m->sync().isUpdating()) flags << m->sync().isUpdating();
+    QList<bool> flags{NoteServices::of(*m).sync().isUpdating()};
+    auto c = QObject::connect(&NoteServices::of(*m).sync(), &SyncService::statusChanged, [&] {
+      if (flags.last() != NoteServices::of(*m).sync().isUpdating()) flags << NoteServices::of(*m).sync().isUpdating();
     });
     fake.script("/api/doc/check-user", ok(Json{{"needSync", false}}));
     SyncRunResult r = run(*m, k.copy, outlet);
@@ -43,7 +44,7 @@ TEST_F(SyncTest, EachCopyShowsAndFollowsUpAsItsRulesSay) {
     EXPECT_EQ(outlet->toasts, k.toastsFail) << name;
     EXPECT_EQ(r.toast.has_value(), !k.toastsFail.isEmpty()) << name;
     EXPECT_TRUE(outlet->opened.isEmpty()) << name;
-    EXPECT_FALSE(m->sync().isUpdating()) << name;
+    EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating()) << name;
     QObject::disconnect(c);
   }
 }
@@ -64,15 +65,15 @@ TEST_F(SyncTest, TheHomeRunSendsTheUserWhereTheFailureCanBeMended) {
   EXPECT_TRUE(outlet->opened.isEmpty());
 
   // An expired login: signed out here, "/login" after 1600 ms.
-  m->sync().setMd5key("secret1");
+  NoteServices::of(*m).sync().setMd5key("secret1");
   fake.expireTokens();
   outlet = std::make_shared<RecordingOutlet>();
   r = run(*m, SyncCopy::home, outlet);
   EXPECT_EQ(r.msg, "登录过期");
   EXPECT_EQ(r.then, "login");
   EXPECT_EQ(outlet->opened, QStringList{"/login@1600"});
-  EXPECT_TRUE(m->account().tokenStore().token().isEmpty());
-  EXPECT_EQ(m->account().userInfo().value("phone"), kAccount);
+  EXPECT_TRUE(NoteServices::of(*m).account().tokenStore().token().isEmpty());
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("phone"), kAccount);
 }
 
 TEST_F(SyncTest, OneRunAtATime) {
@@ -95,7 +96,7 @@ TEST_F(SyncTest, OneRunAtATime) {
   EXPECT_EQ(finished, started);
   EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 3);
   EXPECT_EQ(runs.current(), nullptr);
-  EXPECT_FALSE(m->sync().isUpdating());
+  EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating());
 }
 
 TEST_F(SyncTest, ARunEndsAndClearsItsFlagWhenTheStoreThrows) {
@@ -107,7 +108,7 @@ TEST_F(SyncTest, ARunEndsAndClearsItsFlagWhenTheStoreThrows) {
   // A listener of the store that fails while the batch is merged (its second call).
   int calls = 0;
   bool armed = true;
-  QObject::connect(&m->sync(), &SyncService::aboutToExchange, [&](const QString &) {
+  QObject::connect(&NoteServices::of(*m).sync(), &SyncService::aboutToExchange, [&](const QString &) {
     if (armed && ++calls == 2) throw std::runtime_error("listener failed");
   });
   m->switchEntityOnly("a");
@@ -117,7 +118,7 @@ TEST_F(SyncTest, ARunEndsAndClearsItsFlagWhenTheStoreThrows) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(outlet->toasts.size(), 1);
-  EXPECT_FALSE(m->sync().isUpdating());
+  EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating());
   EXPECT_EQ(SyncRuns::of(*m).current(), nullptr);
 }
 

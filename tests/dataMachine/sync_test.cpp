@@ -1,4 +1,5 @@
 #include "sync_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QSignalSpy>
 
@@ -38,7 +39,7 @@ TEST_F(SyncTest, CheckAllSummarisesLiveRecycledAndDeletedNotes) {
   idx["recycleList"].push_back("norecord");
   writeJson("db.json", idx);
   auto m = machine();
-  const OJson body = m->sync().checkAllBody();
+  const OJson body = NoteServices::of(*m).sync().checkAllBody();
   ASSERT_EQ(body["docs"].size(), 4u);
   EXPECT_EQ(body["docs"][0].dump(), OJson({{"docId", "a"}, {"updateTime", a.updateTime}, {"status", 0}}).dump());
   EXPECT_EQ(body["docs"][1]["status"], 1);
@@ -51,9 +52,9 @@ TEST_F(SyncTest, OperationsAnswerThePreconditionWithoutSending) {
   setUserFields(*m, {{"cloud", false}});
   fake.clearRequests();
   for (const auto &op : std::vector<std::function<void(NoteMachine::ResultDone)>>{
-           [&](auto d) { m->sync().checkUpdateApi(d); }, [&](auto d) { m->sync().checkNotesUpdateApi(d); },
-           [&](auto d) { m->sync().getNotesNewApi({"a"}, d); }, [&](auto d) { m->sync().checkNoteVersion("a", 1, d); },
-           [&](auto d) { m->sync().getDockNewApi("a", d); }})
+           [&](auto d) { NoteServices::of(*m).sync().checkUpdateApi(d); }, [&](auto d) { NoteServices::of(*m).sync().checkNotesUpdateApi(d); },
+           [&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }, [&](auto d) { NoteServices::of(*m).sync().checkNoteVersion("a", 1, d); },
+           [&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }})
     EXPECT_EQ(call(op), error("云同步未开启"));
   EXPECT_TRUE(fake.requests().isEmpty());
 }
@@ -144,7 +145,7 @@ TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
   EXPECT_EQ(m->getEntityById(ids[0])->title, "merged");
   EXPECT_EQ(m->getEntityById(ids[10])->title, "n10");
   EXPECT_TRUE(m->allNoteList().contains(ids[10]));
-  EXPECT_FALSE(m->sync().isUpdating());
+  EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating());
 
   // Undisturbed, 25 notes make batches of 10, 10 and 5.
   fake.clearRequests();
@@ -184,7 +185,7 @@ TEST_F(SyncTest, AFailingCheckChangesNothing) {
     EXPECT_EQ(r.msg, k.msg) << k.path;
     EXPECT_TRUE(fake.requestsTo("/api/doc/list").isEmpty());
     EXPECT_EQ(m->lastUpdateTime(), before);
-    EXPECT_FALSE(m->sync().isUpdating());
+    EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating());
   }
   EXPECT_EQ(read(m->indexName()), index);
 }
@@ -207,7 +208,7 @@ TEST_F(SyncTest, AMalformedBatchReplyIsMergedNotAtAll) {
   };
   for (const Json &reply : replies) {
     fake.script("/api/doc/list", ok(reply));
-    EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); }), error(SyncService::syncServiceError()))
+    EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a", "b"}, d); }), error(SyncService::syncServiceError()))
         << reply.dump();
     EXPECT_EQ(read("entity/a.json"), fileA);
     EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
@@ -250,7 +251,7 @@ TEST_F(SyncTest, OddNotesOfABatchAreSkippedAndTheRestMerged) {
     Json docs = Json::array({k.odd, a2});
     if (!k.second.is_null()) docs.push_back(k.second);
     fake.script("/api/doc/list", ok(Json{{"docs", docs}, {"syncTime", 99}}));
-    const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); });
+    const QVariantMap r = call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a", "b"}, d); });
     EXPECT_EQ(r.value("status"), "OK");
     EXPECT_EQ(r.value("merged"), 1);
     EXPECT_EQ(m->getEntityById("a")->title, "A2");
@@ -294,7 +295,7 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
   badChild["childs"] = Json::array({"ok", "a/../../b"});
   for (const Json &n : {returned("../../etc/evil"), returned("other"), badParent, badChild}) {
     fake.script("/api/doc/list", ok(Json{{"docs", Json::array({n})}}));
-    const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); });
+    const QVariantMap r = call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); });
     EXPECT_EQ(r.value("status"), "OK") << n.dump();
     EXPECT_EQ(r.value("merged"), 0) << n.dump();
   }
@@ -305,11 +306,11 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
 
   // check-all ids likewise.
   fake.script("/api/doc/check-all", ok(Json::array({Json{{"id", "../x"}}, Json{{"id", "a"}}})));
-  EXPECT_EQ(call([&](auto d) { m->sync().checkNotesUpdateApi(d); }).value("docs").toStringList(), QStringList{"a"});
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().checkNotesUpdateApi(d); }).value("docs").toStringList(), QStringList{"a"});
 
   // A "/doc/save" answer for another note changes nothing.
   fake.script("/api/doc/save", ok(returned("other")));
-  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }), error(SyncService::syncServiceError()));
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }), error(SyncService::syncServiceError()));
   EXPECT_FALSE(m->entityMap().contains("other"));
 }
 
@@ -331,7 +332,7 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   Json fine = returned("b");
   fine["title"] = "B2";
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({huge, fine})}}));
-  const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); });
+  const QVariantMap r = call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a", "b"}, d); });
   huge = Json();
   EXPECT_EQ(r.value("status"), "OK");
   EXPECT_EQ(r.value("merged"), 1);
@@ -370,7 +371,7 @@ TEST_F(SyncTest, ALongTitleFromTheServiceIsCutAndTold) {
     Json a2 = returned("a");
     a2["title"] = k.title.toStdString();
     fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
-    EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
+    EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
     EXPECT_EQ(m->getEntityById("a")->title, k.kept);
     m->waitForWrites();
     EXPECT_EQ(readJson("entity/a.json")["title"], k.kept.toStdString());
@@ -404,7 +405,7 @@ TEST_F(SyncTest, MergeRules) {
   fake.script("/api/doc/list",
               ok(Json{{"docs", Json::array({n1, n2, a2, b2, gone, odd})}, {"tags", Json::array({"远端", "远端", "x"})}}));
   const qint64 t0 = Entity::nowMs();
-  const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"new-old", "new-now", "a", "b", "never-here", "c"}, d); });
+  const QVariantMap r = call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"new-old", "new-now", "a", "b", "never-here", "c"}, d); });
   ASSERT_EQ(r.value("status"), "OK");
   EXPECT_EQ(r.value("merged"), 6);
   EntityPtr ea = m->getEntityDetailById("a");
@@ -445,7 +446,7 @@ TEST_F(SyncTest, AParentCycleFromTheServiceNeverHangsTheTree) {
   Json self = returned("s", 0, "s");
   self["childs"] = Json::array({"s"});
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({p2, q2, self})}}));
-  ASSERT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"p", "q", "s"}, d); }).value("status"), "OK");
+  ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"p", "q", "s"}, d); }).value("status"), "OK");
   EXPECT_EQ(m->getEntityById("s")->parent, "");
   EXPECT_TRUE(m->getEntityById("s")->children.isEmpty());
   // Only one of the two may hold the other as a child.
@@ -460,25 +461,25 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   writeJson("db.json", index({a, b}));
   auto m = machine();
   m->switchEntityOnly("a");
-  QSignalSpy merged(&m->sync(), &SyncService::openNoteMerged);
+  QSignalSpy merged(&NoteServices::of(*m).sync(), &SyncService::openNoteMerged);
   QStringList flushed;
-  QObject::connect(&m->sync(), &SyncService::aboutToExchange, [&](const QString &id) { flushed << id; });
+  QObject::connect(&NoteServices::of(*m).sync(), &SyncService::aboutToExchange, [&](const QString &id) { flushed << id; });
   Json a2 = returned("a");
   a2["contents"] = contents({"新"});
   a2["syncTime"] = 77;
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
-  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("isCurrentUpdate"), true);
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }).value("isCurrentUpdate"), true);
   EXPECT_EQ(m->currentEntity()->content, QString("新"));
   EXPECT_EQ(flushed, QStringList({"a", "a"}));  // before the record and before the merge
   ASSERT_EQ(merged.size(), 1);
   EXPECT_EQ(merged[0][0], "a");
 
   // Edited while the request is out: the edit stays, nothing is merged over it.
-  m->sync().getDockNewApi("a", [](const QVariantMap &) {});
+  NoteServices::of(*m).sync().getDockNewApi("a", [](const QVariantMap &) {});
   ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("打字中")}));
   fake.script("/api/doc/save", ok(a2));
   QVariantMap r;
-  m->sync().getDockNewApi("a", [&](const QVariantMap &x) { r = x; });
+  NoteServices::of(*m).sync().getDockNewApi("a", [&](const QVariantMap &x) { r = x; });
   ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("还在打字")}));
   ASSERT_TRUE(waitFor([&] { return !r.isEmpty(); }));
   EXPECT_EQ(r.value("status"), "OK");
@@ -488,7 +489,7 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   // Status 2 for the open note: the first live note opens, nothing writes it back.
   merged.clear();
   fake.script("/api/doc/save", ok(returned("a", 2)));
-  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }).value("status"), "OK");
   EXPECT_EQ(m->curEntityId(), "b");
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a.json"));
@@ -506,7 +507,7 @@ TEST_F(SyncTest, ANoteWrittenBeforeItsMergeIsTakenIsMergedOverItsNewState) {
   auto m = machine();
   m->switchEntityOnly("a");
   int exchanges = 0;
-  QObject::connect(&m->sync(), &SyncService::aboutToExchange, [&](const QString &) {
+  QObject::connect(&NoteServices::of(*m).sync(), &SyncService::aboutToExchange, [&](const QString &) {
     if (++exchanges != 2) return;
     const EntityPtr e = m->currentEntity();
     e->mode = QStringLiteral("PAINT");
@@ -516,7 +517,7 @@ TEST_F(SyncTest, ANoteWrittenBeforeItsMergeIsTakenIsMergedOverItsNewState) {
   a2["title"] = "云端标题";
   a2["syncTime"] = a.updateTime;
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
-  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
   EXPECT_EQ(exchanges, 2);
   EXPECT_EQ(m->currentEntity()->title, "云端标题");
   EXPECT_EQ(m->currentEntity()->mode, "PAINT");
@@ -531,11 +532,11 @@ TEST_F(SyncTest, SingleNoteExchange) {
   auto m = machine();
   fake.notes().put(account(), Json{{"docId", "a"}, {"status", 0}, {"parentId", "0"}, {"title", "云端"},
                                    {"contents", contents({"云端正文"})}});
-  const QVariantMap check = call([&](auto d) { m->sync().checkNoteVersion("a", a.updateTime, d); });
+  const QVariantMap check = call([&](auto d) { NoteServices::of(*m).sync().checkNoteVersion("a", a.updateTime, d); });
   EXPECT_EQ(check.value("isNeedUpdate"), true);
   EXPECT_EQ(bodies("/doc/check").last().dump(),
             Json({{"docId", "a"}, {"updateTime", a.updateTime}}).dump());
-  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }).value("status"), "OK");
   EXPECT_EQ(bodies("/doc/save").last()["height"], Entity::kDefaultHeight);
   // The service's version is the newer one: it replaces title and text.
   EntityPtr e = m->getEntityDetailById("a");
@@ -544,7 +545,7 @@ TEST_F(SyncTest, SingleNoteExchange) {
 
   // A note whose file is gone goes as a deletion record; a reply without status changes nothing.
   fake.script("/api/doc/save", ok(Json{{"docId", "zz"}, {"parentId", "0"}}));
-  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("zz", d); }), error(SyncService::syncServiceError()));
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("zz", d); }), error(SyncService::syncServiceError()));
   EXPECT_EQ(bodies("/doc/save").last().dump(), R"({"docId":"zz","isExit":0,"updateTime":0,"status":2})");
 }
 
@@ -555,7 +556,7 @@ TEST_F(SyncTest, DeletedIdsGoWithoutReadingAFile) {
   auto m = machine();
   write("entity/d1.json", "not json at all");
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned("d1", 2)})}}));
-  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"d1"}, d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"d1"}, d); }).value("status"), "OK");
   EXPECT_EQ(bodies("/doc/list").last()["docs"][0].dump(), R"({"docId":"d1","isExit":1,"updateTime":0,"status":2})");
 }
 
@@ -573,11 +574,11 @@ TEST_F(SyncTest, ASignOutDuringTheRunEndsItBeforeTheNextMerge) {
   QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
   runs.start(SyncCopy::home);
   ASSERT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/list").isEmpty(); }));
-  m->account().logout(true);
+  NoteServices::of(*m).account().logout(true);
   ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
   EXPECT_FALSE(result->ok);
   EXPECT_EQ(readJson("entity/a.json")["title"], "A");
-  EXPECT_FALSE(m->sync().isUpdating());
+  EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating());
 }
 
 TEST_F(SyncTest, ANoteOverOneMegabyteSyncs) {
@@ -651,7 +652,7 @@ TEST_F(SyncTest, TheChangeSendsReachTheNextFullSyncOfAnotherDevice) {
   ASSERT_TRUE(run(*m).ok);
   fake.setStampChangeSends(true);
   const QVariantMap sent = call([&](auto d) {
-    m->sync().updateDockLineApi(n->id, LineKind::contents, {{2, QStringLiteral("另一台设备的段落")}}, d);
+    NoteServices::of(*m).sync().updateDockLineApi(n->id, LineKind::contents, {{2, QStringLiteral("另一台设备的段落")}}, d);
   });
   ASSERT_EQ(sent.value("status"), "OK");
   ASSERT_TRUE(run(*m).ok);
@@ -674,14 +675,14 @@ TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
   EXPECT_FALSE(m->guides().isStock(*m->getEntityById(mine)));
 
   // Unedited guides are told to the service as older than any copy it holds.
-  const OJson body = m->sync().checkAllBody();
+  const OJson body = NoteServices::of(*m).sync().checkAllBody();
   for (const OJson &d : body["docs"]) {
     const QString id = QString::fromStdString(d["docId"].get<std::string>());
     if (!guides.contains(id)) continue;
     EXPECT_EQ(d["updateTime"], id == mine ? m->getEntityById(mine)->updateTime : 0) << id.toStdString();
   }
   // So is the single-note check of an open guide.
-  call([&](auto d) { m->sync().checkNoteVersion(theirs, m->getEntityById(theirs)->updateTime, d); });
+  call([&](auto d) { NoteServices::of(*m).sync().checkNoteVersion(theirs, m->getEntityById(theirs)->updateTime, d); });
   EXPECT_EQ(bodies("/doc/check").value(0)["updateTime"], 0);
   const SyncRunResult r = run(*m);
   ASSERT_TRUE(r.ok) << r.msg.toStdString();
@@ -726,14 +727,14 @@ TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePassword
   ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 30000));
   auto m = machine();
   // A key set before passwords were checked: it opens nothing of the account's.
-  m->sync().setMd5key("wrong99");
-  QSignalSpy status(&m->sync(), &SyncService::statusChanged);
+  NoteServices::of(*m).sync().setMd5key("wrong99");
+  QSignalSpy status(&NoteServices::of(*m).sync(), &SyncService::statusChanged);
   auto outlet = std::make_shared<RecordingOutlet>();
   const SyncRunResult r = run(*m, SyncCopy::home, outlet);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.msg, SyncService::keyRefusedText());
   EXPECT_EQ(outlet->opened, QStringList{"/account@1000"});
-  EXPECT_TRUE(m->sync().isKeyRefused());
+  EXPECT_TRUE(NoteServices::of(*m).sync().isKeyRefused());
   EXPECT_GE(status.count(), 1);
   // Kept as it came, marked, for the retry.
   EXPECT_TRUE(m->getEntityDetailById("theirs")->content->startsWith(SyncService::decryptFailMarker()));
@@ -742,19 +743,19 @@ TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePassword
   fake.clearRequests();
   EXPECT_EQ(run(*m).msg, SyncService::keyRefusedText());
   const QVariantMap sent = call([&](auto d) {
-    m->sync().updateDockLineApi("theirs", LineKind::contents, {{0, QStringLiteral("改动")}}, d);
+    NoteServices::of(*m).sync().updateDockLineApi("theirs", LineKind::contents, {{0, QStringLiteral("改动")}}, d);
   });
   EXPECT_EQ(sent.value("msg"), SyncService::keyRefusedText());
-  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("theirs", d); }).value("msg"), SyncService::keyRefusedText());
+  EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("theirs", d); }).value("msg"), SyncService::keyRefusedText());
   EXPECT_TRUE(fake.requests().isEmpty());
 
   // The right password lifts it; the marked paragraphs open again.
   const qsizetype told = status.count();
-  m->sync().setMd5key("secret1");
-  EXPECT_FALSE(m->sync().isKeyRefused());
+  NoteServices::of(*m).sync().setMd5key("secret1");
+  EXPECT_FALSE(NoteServices::of(*m).sync().isKeyRefused());
   EXPECT_GT(status.count(), told);
   std::optional<QStringList> rewritten;
-  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  NoteServices::of(*m).sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }, 30000));
   EXPECT_EQ(m->getEntityDetailById("theirs")->content, QStringLiteral("别的设备的文字"));
   EXPECT_TRUE(run(*m).ok);
@@ -763,7 +764,7 @@ TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePassword
 TEST_F(SyncTest, ASyncPasswordIsCheckedAgainstWhatTheAccountHolds) {
   auto m = machine();
   auto check = [&](const QString &password) {
-    return call([&](auto d) { m->sync().checkSyncPassword(password, d); });
+    return call([&](auto d) { NoteServices::of(*m).sync().checkSyncPassword(password, d); });
   };
   // Nothing encrypted on the service yet: any password will do.
   EXPECT_EQ(check("anything").value("status"), "OK");

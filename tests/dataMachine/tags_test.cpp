@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/note_import.h"
 
@@ -17,7 +18,7 @@ protected:
     writeJson("db.json", idx);
     m = load();
   }
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
 };
 
 QString writeText(const QString &dir, const QString &name, const QByteArray &bytes) {

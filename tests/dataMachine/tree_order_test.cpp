@@ -3,6 +3,7 @@
 // keeps a device's own order, and places an older version left out of step
 // are set in the tree's order at start.
 #include "sync_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <functional>
 
@@ -13,11 +14,11 @@ protected:
     SyncTest::SetUp();
     NoteMachine::delays().renumber = 1;
   }
-  std::unique_ptr<NoteMachine> device(const QString &name) {
+  NoteServices::Owned device(const QString &name) {
     useDevice(name, QStringLiteral("order-device-"));
     return machine();
   }
-  static void close(std::unique_ptr<NoteMachine> &m) {
+  static void close(NoteServices::Owned &m) {
     m->flushIndex();
     m->waitForWrites();
     m.reset();

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include <QSignalSpy>
 
@@ -15,7 +16,7 @@ protected:
   EntityPtr add(const QString &title, const QString &parent = QString()) {
     return m->addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = title});
   }
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
 };
 }  // namespace
 

@@ -3,10 +3,11 @@
 // the store's user map.
 #pragma once
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 
 inline void setUserFields(NoteMachine &m, const QVariantMap &fields) {
-  QVariantMap user = m.account().userInfo();
+  QVariantMap user = NoteServices::of(m).account().userInfo();
   for (auto it = fields.cbegin(); it != fields.cend(); ++it) user.insert(it.key(), it.value());
-  m.account().setUserInfo(user);
-  m.account().getUserFromLocal();
+  NoteServices::of(m).account().setUserInfo(user);
+  NoteServices::of(m).account().getUserFromLocal();
 }

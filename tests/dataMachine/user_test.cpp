@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "base/job.h"
 #include "dataMachine/machine_testing.h"
 #include "support/memory_keyring.h"
@@ -9,12 +10,12 @@ TEST_F(StoreTest, SignInFromTheAnonymousStore) {
   idx["lastUpdateTime"] = 42;
   writeJson("db.json", idx);
   auto m = load();
-  m->settings().setThemeMode(ThemeMode::dark);
+  NoteServices::of(*m).settings().setThemeMode(ThemeMode::dark);
   store_testing::setAccount(*m, {{"phone", "138"}});
-  m->account().userChange(true);
+  NoteServices::of(*m).account().userChange(true);
   EXPECT_TRUE(m->allNoteList().isEmpty());
   EXPECT_TRUE(m->entityMap().isEmpty());
-  EXPECT_EQ(m->settings().themeMode(), ThemeMode::dark);  // settings stay
+  EXPECT_EQ(NoteServices::of(*m).settings().themeMode(), ThemeMode::dark);  // settings stay
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array({"a-1", "b-1"}));
   EXPECT_EQ(readJson("db.json")["allNoteList"], OJson::array());
 
@@ -28,13 +29,13 @@ TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
   writeJson("138-db.json", index({note("a-1", "A")}));
   auto m = load();
   const QByteArray before = read("138-db.json");
-  m->account().userChange(false);
+  NoteServices::of(*m).account().userChange(false);
   EXPECT_TRUE(m->allNoteList().isEmpty());
   EXPECT_EQ(read("138-db.json"), before);
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 
   store_testing::setAccount(*m, {{"phone", ""}});
-  m->account().userChange(true);  // no account: nothing happens
+  NoteServices::of(*m).account().userChange(true);  // no account: nothing happens
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 }
 
@@ -55,7 +56,7 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"mine-1"});
   bool cleared = false;
-  m->account().cleanAllData([&] { cleared = true; });
+  NoteServices::of(*m).account().cleanAllData([&] { cleared = true; });
   // The records go at once; the files on jobs.
   EXPECT_TRUE(m->allNoteList().isEmpty());
   ASSERT_TRUE(waitFor([&] { return cleared; }));
@@ -77,7 +78,7 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 // store is loaded once those removals are written, lists every guide again,
 // and the guides' files are there once the writer is done.
 TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
-  const QStringList guides = NoteMachine(NoteMachine::Options{.startInit = false}).guides().ids();
+  const QStringList guides = NoteServices::make(NoteMachine::Options{.startInit = false})->guides().ids();
   ASSERT_EQ(guides.size(), 6);
   preferences::setString("user_phone", "138");
   QList<Entity> copies;
@@ -90,7 +91,7 @@ TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
   ASSERT_EQ(m->allNoteList().size(), 6);
   {
     WriterHold hold;
-    m->account().cleanAllData();
+    NoteServices::of(*m).account().cleanAllData();
     // Not while the removals are queued.
     EXPECT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::storage) == 0; }));
     QCoreApplication::processEvents();
@@ -117,7 +118,7 @@ TEST_F(StoreTest, ClearAllKeepsSettings) {
   EXPECT_EQ(m->totalCount(), 0);
   EXPECT_EQ(m->curEntityId(), "");
   EXPECT_EQ(m->md5key(), "");
-  EXPECT_EQ(m->settings().fontSize(), 20.0);
+  EXPECT_EQ(NoteServices::of(*m).settings().fontSize(), 20.0);
   EXPECT_EQ(m->lastUpdateTime(), 7);
   EXPECT_EQ(read("db.json"), before);
 }
@@ -128,17 +129,17 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   const QVariantMap signedIn{{"name", "小明"}, {"phone", "138"}, {"token", "t"}, {"id", "u1"},
                              {"cloud", true},  {"totalSpace", 5},  {"useSpace", 2}};
   store_testing::setAccount(*m, signedIn);
-  m->account().setUserInfo(m->account().userInfo());
+  NoteServices::of(*m).account().setUserInfo(NoteServices::of(*m).account().userInfo());
   ASSERT_FALSE(m->curEntityId().isEmpty());
   QSignalSpy spy(m.get(), &NoteMachine::accountChanged);
-  m->account().logout();
+  NoteServices::of(*m).account().logout();
   EXPECT_TRUE(waitFor([&] { return spy.count() >= 1; }));
-  EXPECT_EQ(m->account().userInfo()["name"], "");
-  EXPECT_EQ(m->account().userInfo()["token"], "");
-  EXPECT_EQ(m->account().userInfo()["id"], "");
-  EXPECT_EQ(m->account().userInfo()["cloud"], false);
-  EXPECT_EQ(m->account().userInfo()["phone"], "138");
-  EXPECT_EQ(m->account().userInfo()["totalSpace"], 5);
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo()["name"], "");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo()["token"], "");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo()["id"], "");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo()["cloud"], false);
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo()["phone"], "138");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo()["totalSpace"], 5);
   EXPECT_EQ(preferences::getString("user_token").value_or(""), "");
   EXPECT_EQ(preferences::getString("user_name").value_or("x"), "");
   EXPECT_EQ(preferences::getBool("user_cloud").value_or(true), false);
@@ -158,15 +159,15 @@ TEST_F(StoreTest, SignOutTakesTheTokenFromKeyringAndFile) {
     auto ring = std::make_shared<MemoryKeyring::Shared>();
     ring->values.insert("user_token", "t-ring");
     ring->delayMs = 50;
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{
+    auto m = NoteServices::make(NoteMachine::Options{
         .startInit = false, .keyring = [ring] { return std::make_unique<MemoryKeyring>(ring); }});
     m->init();
-    ASSERT_TRUE(waitFor([&] { return m->account().tokenStore().isLoaded(); }));
-    ASSERT_EQ(m->account().tokenStore().token(), "t-ring");
+    ASSERT_TRUE(waitFor([&] { return NoteServices::of(*m).account().tokenStore().isLoaded(); }));
+    ASSERT_EQ(NoteServices::of(*m).account().tokenStore().token(), "t-ring");
     preferences::setString("user_token", "t-stale");
     bool done = false;
-    m->account().logout(false, clean, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done && m->account().tokenStore().isIdle(); }));
+    NoteServices::of(*m).account().logout(false, clean, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done && NoteServices::of(*m).account().tokenStore().isIdle(); }));
     EXPECT_FALSE(ring->values.contains("user_token"));
     EXPECT_FALSE(preferences::getString("user_token").has_value());
   }
@@ -183,7 +184,7 @@ TEST_F(StoreTest, ACleaningOverSeveralTurnsRemovesEveryNote) {
   auto m = load();
   ASSERT_EQ(m->allNoteList().size(), 100);
   int cleared = 0;
-  m->account().cleanAllData([&] { ++cleared; });
+  NoteServices::of(*m).account().cleanAllData([&] { ++cleared; });
   ASSERT_TRUE(waitFor([&] { return cleared > 0; }));
   m->waitForWrites();
   EXPECT_EQ(cleared, 1);
@@ -199,11 +200,11 @@ TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   writeJson("138-db.json", index({note("a-1", "A")}));
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"a-1"});
-  m->account().logout(false, true);
+  NoteServices::of(*m).account().logout(false, true);
   // The reload of the anonymous store runs on the event loop; it brings the guide notes.
   EXPECT_TRUE(waitFor([&] { return !m->allNoteList().isEmpty() && !m->allNoteList().contains("a-1"); }));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
-  EXPECT_EQ(m->account().userInfo()["phone"], "");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo()["phone"], "");
   EXPECT_FALSE(m->allNoteList().contains("a-1"));
 }

@@ -1,6 +1,7 @@
 // A store pointed at the loopback fake service, for the tests of its web operations.
 #pragma once
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "support/fake_service.h"
 
 class WebTest : public StoreTest {
@@ -12,8 +13,8 @@ protected:
     ASSERT_TRUE(fake.listen());
   }
   // A store pointed at the fake service.
-  std::unique_ptr<NoteMachine> machine() {
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned machine() {
+    auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
     m->init();
     Deployment d;
     d.setSiteUrl(fake.url());
@@ -22,7 +23,7 @@ protected:
     return m;
   }
   QVariantMap signIn(NoteMachine &m, const QString &account = "13800000000") {
-    return call([&](auto done) { m.account().loginApi(account, FakeService::code(), done); });
+    return call([&](auto done) { NoteServices::of(m).account().loginApi(account, FakeService::code(), done); });
   }
   static QVariantMap error(const QString &msg) { return {{"status", "ERROR"}, {"msg", msg}}; }
   FakeService fake;

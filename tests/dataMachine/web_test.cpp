@@ -1,4 +1,5 @@
 #include "web_fixture.h"
+#include "dataMachine/note_services.h"
 #include "user_fields.h"
 #include "web/web_client.h"
 
@@ -14,7 +15,7 @@ using Fault = FakeService::Fault;
 TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
   NoteMachine::delays().analysis = 1;
   preferences::setString("user_token", "secret-token");
-  auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+  auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
   Deployment d;
   d.setSiteUrl(fake.url());
   m->setDeployment(d);
@@ -31,7 +32,7 @@ TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
 
   // A local sign-out keeps the account text: the report still says signed in.
   setUserFields(*m, {{"phone", "138"}});
-  m->account().logout(true);
+  NoteServices::of(*m).account().logout(true);
   m->analysis();
   ASSERT_TRUE(waitFor([&] { return fake.requests().size() >= 2; }));
   EXPECT_EQ(fake.requests()[1].query.section('&', 0, 0), "isLogin=true");
@@ -47,14 +48,14 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
   }
   for (const QString &url : {closedUrl, fake.url()}) {
     SCOPED_TRACE(url.toStdString());
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
     const QString errorBefore = m->errorTxt();
     const QByteArray indexBefore = read("db.json");
     int notified = 0;
     for (auto signal : {&NoteMachine::listsChanged, &NoteMachine::settingsChanged, &NoteMachine::accountChanged,
                         &NoteMachine::errorTextChanged})
       QObject::connect(m.get(), signal, [&] { ++notified; });
-    QObject::connect(&m->sync(), &SyncService::statusChanged, [&] { ++notified; });
+    QObject::connect(&NoteServices::of(*m).sync(), &SyncService::statusChanged, [&] { ++notified; });
     QObject::connect(m.get(), &NoteMachine::notesChanged, [&] { ++notified; });
     QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [&] { ++notified; });
     Deployment d;
@@ -86,19 +87,19 @@ TEST_F(WebTest, SyncPreconditionAndTheStandInsAnswerLater) {
   for (const auto &c : cases) {
     setUserFields(*m, {{"cloud", c.cloud}});
     m->setSyncDigest(c.md5);
-    EXPECT_EQ(m->sync().verifyCloud(), c.answer) << c.cloud << c.md5;
+    EXPECT_EQ(NoteServices::of(*m).sync().verifyCloud(), c.answer) << c.cloud << c.md5;
   }
   // A password set through the account page was checked first.
-  m->sync().setMd5key("abc");
-  EXPECT_EQ(m->sync().verifyCloud(), (QVariantMap{{"status", "OK"}, {"msg", "验证通过"}}));
+  NoteServices::of(*m).sync().setMd5key("abc");
+  EXPECT_EQ(NoteServices::of(*m).sync().verifyCloud(), (QVariantMap{{"status", "OK"}, {"msg", "验证通过"}}));
   EXPECT_NE(SyncService::noSyncPassword(), "云同步未开启");
   setUserFields(*m, {{"cloud", false}});
-  const QVariantMap v = m->sync().verifyCloud();
+  const QVariantMap v = NoteServices::of(*m).sync().verifyCloud();
   const std::function<void(NoteMachine::ResultDone)> ops[] = {
-      [&](auto d) { m->sync().getDockNewApi("x", d); },         [&](auto d) { m->sync().deleteDocApi("x", true, d); },
-      [&](auto d) { m->sync().favDocApi("x", true, d); },       [&](auto d) { m->sync().docTagApi("x", "t", 1, d); },
-      [&](auto d) { m->sync().deleteForeverDocApi({"x"}, d); }, [&](auto d) { m->sync().updateExtraApi("x", "title", "t", d); },
-      [&](auto d) { m->sync().checkNoteVersion("x", 1, d); },
+      [&](auto d) { NoteServices::of(*m).sync().getDockNewApi("x", d); },         [&](auto d) { NoteServices::of(*m).sync().deleteDocApi("x", true, d); },
+      [&](auto d) { NoteServices::of(*m).sync().favDocApi("x", true, d); },       [&](auto d) { NoteServices::of(*m).sync().docTagApi("x", "t", 1, d); },
+      [&](auto d) { NoteServices::of(*m).sync().deleteForeverDocApi({"x"}, d); }, [&](auto d) { NoteServices::of(*m).sync().updateExtraApi("x", "title", "t", d); },
+      [&](auto d) { NoteServices::of(*m).sync().checkNoteVersion("x", 1, d); },
   };
   for (const auto &op : ops) {
     bool answered = false;

@@ -2,6 +2,7 @@
 // waits for its window, failures are told once per note and keep the change,
 // and the end of a store leaves complete files.
 #include "store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/note_import.h"
 
 #include "base/note_writer.h"
@@ -30,7 +31,7 @@ protected:
     for (const QList<QVariant> &args : spy) n += args[0].toString() == data + "/" + rel;
     return n;
   }
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
 };
 }  // namespace
 

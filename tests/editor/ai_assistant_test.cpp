@@ -2,6 +2,7 @@
 // answer texts, and whole exchanges with the loopback service (answers,
 // failures, the busy state, the account check, the note that asked).
 #include "base/focus_node.h"
+#include "dataMachine/note_services.h"
 #include "editor/ai_assistant.h"
 #include "page_fixture.h"
 #include "support/fake_service.h"
@@ -44,9 +45,9 @@ protected:
   }
   void signIn() {
     bool done = false;
-    machine->account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    NoteServices::of(*machine).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
-    ASSERT_FALSE(machine->account().userInfo().value("phone").toString().isEmpty());
+    ASSERT_FALSE(NoteServices::of(*machine).account().userInfo().value("phone").toString().isEmpty());
   }
   // Opens the box, types the question and submits it; waits for the answer.
   void ask(const QString &question) {
@@ -85,9 +86,10 @@ TEST(AiTexts, QuestionAnswerAndQuota) {
       {"x", {"x"}},
   };
   for (const Case &c : cases) EXPECT_EQ(AiAssistant::answerLines(c.answer), c.lines) << c.answer.toStdString();
-  NoteMachine m(NoteMachine::Options{.startInit = false});
-  m.assistant().setWordBytes(12345, 1000000);
-  EXPECT_EQ(AiAssistant::quotaText(m.assistant().wordBytes(), m.assistant().totalWordBytes()), "已用0.62/50万字每月");
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
+  NoteServices::of(m).assistant().setWordBytes(12345, 1000000);
+  EXPECT_EQ(AiAssistant::quotaText(NoteServices::of(m).assistant().wordBytes(), NoteServices::of(m).assistant().totalWordBytes()), "已用0.62/50万字每月");
 }
 
 TEST_F(AiTest, QuestionParagraphFollowsTheEndOfTheDocument) {
@@ -153,7 +155,7 @@ TEST_F(AiTest, AnswerIsInsertedBelowTheQuestionAndTheConversationGrows) {
   ask("再问");
   ASSERT_EQ(sent(1).size(), 4u);
   EXPECT_EQ(sent(1)[2]["content"], "甲\n\n乙");
-  ASSERT_TRUE(waitFor([&] { return fake.wordBytes() > 0 && machine->assistant().wordBytes() != "0.00"; }));
+  ASSERT_TRUE(waitFor([&] { return fake.wordBytes() > 0 && NoteServices::of(*machine).assistant().wordBytes() != "0.00"; }));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
 }
 
@@ -203,14 +205,14 @@ TEST_F(AiTest, OpeningNeedsAnAccountClosingDoesNot) {
   fake.setWordBytes(12345, 1000000);
   ai->openAi(true);
   ASSERT_TRUE(ai->isOpen());
-  ASSERT_TRUE(waitFor([&] { return machine->assistant().wordBytes() == "0.62"; }));
+  ASSERT_TRUE(waitFor([&] { return NoteServices::of(*machine).assistant().wordBytes() == "0.62"; }));
   // A sign-out keeps the account text; the word count then fails with the service's message.
-  machine->account().setToken(QString());
+  NoteServices::of(*machine).account().setToken(QString());
   ai->openAi(false);
   EXPECT_FALSE(ai->isOpen());
   EXPECT_EQ(warnings.size(), 1);
   ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
-  EXPECT_EQ(machine->assistant().wordBytes(), "0.62");  // the shown counts keep their values
+  EXPECT_EQ(NoteServices::of(*machine).assistant().wordBytes(), "0.62");  // the shown counts keep their values
 }
 
 TEST_F(AiTest, SubmitDoesNothingAfterABlockOrForAnEmptyQuestion) {

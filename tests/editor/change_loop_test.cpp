@@ -1,6 +1,7 @@
 // The change loop: snapshot, strokes, diagrams, text, title, sends in order,
 // failed writes and the closing comparison.
 #include "base/job.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
@@ -69,7 +70,7 @@ protected:
     return true;
   }
 
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   FakeSync sync;
   std::unique_ptr<ChangeLoop> loop;
 };

@@ -3,6 +3,7 @@
 // new device, a wrong sync password, a layer switch on an older copy, and
 // text left unsent when the program ends during a sync run.
 #include "dataMachine/sync_fixture.h"
+#include "dataMachine/note_services.h"
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "editor/sync_client.h"
@@ -14,11 +15,11 @@ protected:
   void use(const QString &device) { useDevice(device, QStringLiteral("device-")); }
   // That device's store, signed in with sync on; the sync password "secret1"
   // unless told otherwise ("" none).
-  std::unique_ptr<NoteMachine> device(const QString &name, const QString &password = QStringLiteral("secret1")) {
+  NoteServices::Owned device(const QString &name, const QString &password = QStringLiteral("secret1")) {
     use(name);
     return machine(password);
   }
-  void close(std::unique_ptr<NoteMachine> &m) {
+  void close(NoteServices::Owned &m) {
     m->waitForWrites();
     m.reset();
   }
@@ -55,12 +56,12 @@ protected:
     m.switchEntity(id);
     em.reInit(m.currentEntity());
     loop.tick();  // the ledger taken
-    m.sync().setIsUpdating(true);
+    NoteServices::of(m).sync().setIsUpdating(true);
     ASSERT_TRUE(m.saveEditedEntity(em.note().entity, linesEdit(content, strokes)));
     loop.tick();
     loop.finalCheck();
     EXPECT_FALSE(m.unsent(id).is_null());
-    m.sync().setIsUpdating(false);
+    NoteServices::of(m).sync().setIsUpdating(false);
     em.cleanData();
   }
 
@@ -127,7 +128,7 @@ TEST_F(DevicesTest, AWrongPasswordIsRefusedAndNoNoteOfAnotherDeviceChanges) {
 
   auto c = device("C", QString());
   fake.clearRequests();
-  const QVariantMap wrong = call([&](auto done) { c->sync().checkSyncPassword(QStringLiteral("wrong99"), done); });
+  const QVariantMap wrong = call([&](auto done) { NoteServices::of(*c).sync().checkSyncPassword(QStringLiteral("wrong99"), done); });
   EXPECT_EQ(wrong.value("msg"), SyncService::wrongSyncPassword());
   EXPECT_TRUE(c->md5key().isEmpty());
   // Without a password the run stops before anything goes up.
@@ -135,7 +136,7 @@ TEST_F(DevicesTest, AWrongPasswordIsRefusedAndNoNoteOfAnotherDeviceChanges) {
   for (const OJson &body : bodies("/doc/list"))
     for (const OJson &record : body["docs"]) EXPECT_EQ(record["status"], 2) << record.dump();
   EXPECT_EQ(onService(), before);
-  const QVariantMap right = call([&](auto done) { c->sync().checkSyncPassword(QStringLiteral("secret1"), done); });
+  const QVariantMap right = call([&](auto done) { NoteServices::of(*c).sync().checkSyncPassword(QStringLiteral("secret1"), done); });
   EXPECT_EQ(right.value("status"), "OK");
   close(c);
 
@@ -211,7 +212,7 @@ TEST_P(UnsentDevicesTest, BothDevicesKeepEveryEdit) {
   ASSERT_EQ(a->unsentIds(), QStringList{id});
   if (c.sendFails) fake.script("/api/doc/line/save", {FakeService::Fault::none, 500, "{}"});
   if (c.opened) {
-    const QVariantMap r = call([&](auto done) { a->sync().getDockNewApi(id, done); });
+    const QVariantMap r = call([&](auto done) { NoteServices::of(*a).sync().getDockNewApi(id, done); });
     ASSERT_EQ(r.value("status"), "OK") << r.value("msg").toString().toStdString();
   } else {
     const SyncRunResult r = run(*a);
@@ -285,14 +286,14 @@ TEST_F(DevicesTest, TextTypedAfterAMergeIsFoundAgainstTheMergedNote) {
     loop.tick();  // the ledger taken
     ASSERT_TRUE(run(*a).ok);
     ASSERT_EQ(contentOf(*a, id), QStringLiteral("甲 B\n\n乙"));
-    a->sync().setIsUpdating(true);
+    NoteServices::of(*a).sync().setIsUpdating(true);
     ASSERT_TRUE(a->saveEditedEntity(em.note().entity, {.content = QStringLiteral("甲 B\n\n乙 A")}));
     loop.tick();
     loop.finalCheck();
     const OJson unsent = a->unsent(id);
     ASSERT_TRUE(unsent.contains("contents")) << unsent.dump();
     EXPECT_EQ(unsent["contents"].size(), 1u) << unsent.dump();
-    a->sync().setIsUpdating(false);
+    NoteServices::of(*a).sync().setIsUpdating(false);
     em.cleanData();
   }
   close(a);
@@ -331,7 +332,7 @@ TEST_F(DevicesTest, TextTypedDuringARunIsMergedIntoTheCopyTheRunFetches) {
   a = device("A");
   a->switchEntity(id);
   bool typed = false;
-  QObject::connect(&a->sync(), &SyncService::aboutToExchange, a.get(), [&](const QString &at) {
+  QObject::connect(&NoteServices::of(*a).sync(), &SyncService::aboutToExchange, a.get(), [&](const QString &at) {
     if (typed || at != id) return;
     typed = true;
     // As the change loop records it while the run holds the sends.

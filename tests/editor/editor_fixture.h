@@ -3,6 +3,7 @@
 // and read back note files.
 #pragma once
 #include "dataMachine/machine_testing.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/store_fixture.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
@@ -38,7 +39,7 @@ protected:
     StoreTest::SetUp();
     EditorMachine::delays() = EditorMachine::Delays{.tip = 60, .emptyChange = 10, .pickers = 5, .snapBack = 30,
                                                     .growth = 40, .autoFit = 10, .contentWidth = 10};
-    store = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    store = NoteServices::make(NoteMachine::Options{.startInit = false});
     em = std::make_unique<EditorMachine>();
     em->setStore(store.get());
     em->setClock([this] { return clock; });
@@ -62,6 +63,6 @@ protected:
   QByteArray storedBytes(const QString &id) const { return read(Entity::filePathFor(id)); }
 
   qint64 clock = 1'000'000;
-  std::unique_ptr<NoteMachine> store;
+  NoteServices::Owned store;
   std::unique_ptr<EditorMachine> em;
 };

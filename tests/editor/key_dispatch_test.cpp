@@ -1,6 +1,7 @@
 // Key dispatch: the text layer's steps (panels, blocks, first node, tag
 // input, the shortcut table), the page-level listener and the title field.
 #include "drawing_board/drawing_controller.h"
+#include "dataMachine/note_services.h"
 #include "editor/editor_machine_testing.h"
 #include "editor/outline.h"
 #include "page_fixture.h"
@@ -257,12 +258,12 @@ TEST_F(DispatchTest, TemporaryEraserWhileEIsHeld) {
 }
 
 TEST_F(DispatchTest, WindowKeysAndTheOutline) {
-  const int bar = machine->settings().bar();
-  const bool menu = machine->settings().showMenu();
+  const int bar = NoteServices::of(*machine).settings().bar();
+  const bool menu = NoteServices::of(*machine).settings().showMenu();
   keys->allHandleKeyWrapper(press(Qt::Key_Q, Qt::ControlModifier));
-  EXPECT_NE(machine->settings().bar(), bar);
+  EXPECT_NE(NoteServices::of(*machine).settings().bar(), bar);
   keys->allHandleKeyWrapper(press(Qt::Key_Tab, Qt::ControlModifier));
-  EXPECT_NE(machine->settings().showMenu(), menu);
+  EXPECT_NE(NoteServices::of(*machine).settings().showMenu(), menu);
   keys->allHandleKeyWrapper(release(Qt::Key_Control));
 
   useDocument({header("h", "Title", header1Attribution), para("p", "x")});

@@ -4,6 +4,7 @@
 // rule that the user's unsaved layer stays); a newer request or a damaged
 // text leaves the layer as the newest request or the old one says.
 #include "base/job.h"
+#include "dataMachine/note_services.h"
 #include "editor/editor_machine_testing.h"
 #include "editor_fixture.h"
 #include "flow_editor/data/flow_component_data.h"
@@ -230,7 +231,7 @@ TEST_F(LargeLayerTest, AMergeKeepsTheUsersUnsavedLayer) {
       // The change loop stored it, then the note went to the service.
       note->update({.flowChartContent = c.edits.last()});
       em->diagramStored(EditorLayer::flow, std::nullopt);
-      emit store->sync().aboutToExchange(note->id);
+      emit NoteServices::of(*store).sync().aboutToExchange(note->id);
     }
     const qsizetype entries = histories().flowHistoryList.size();
     ASSERT_TRUE(merge(chartM()));

@@ -2,6 +2,7 @@
 // the key dispatch over them, with short timers; helpers to build documents.
 #pragma once
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "editor/key_dispatch.h"
 #include "editor/note_page_interface.h"
 #include "editor/text_autosave.h"
@@ -112,7 +113,7 @@ protected:
   }
   QString storedContent(const QString &id) { return QString::fromStdString(stored(id).value("content", "")); }
 
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   EntityPtr first;
   std::unique_ptr<TextAutosave> autosave;
   std::unique_ptr<KeyDispatch> keys;

@@ -1,4 +1,5 @@
 #include "base/job.h"
+#include "dataMachine/note_services.h"
 #include "media_blocks/empty_image.h"
 #include "media_blocks/file_card.h"
 #include "media_blocks/image_component.h"
@@ -248,7 +249,7 @@ protected:
       view.show();
     }
   };
-  std::unique_ptr<NoteMachine> store;
+  NoteServices::Owned store;
   FakeMedia media;
   Host host;
   std::unique_ptr<MediaBlocks> blocks;

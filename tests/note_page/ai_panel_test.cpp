@@ -2,6 +2,7 @@
 // it over the page area, Enter and "发送" submit, the close button and the
 // report link, the account check, the quota line.
 #include "base/deployment.h"
+#include "dataMachine/note_services.h"
 #include "editor/ai_assistant.h"
 #include "note_page/ai_panel.h"
 #include "note_page/text_panels.h"
@@ -44,7 +45,7 @@ protected:
     page()->setDialogs(&dialogs);
     if (!signIn) return;
     bool done = false;
-    machine->account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    NoteServices::of(*machine).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
   }
   AiPanel *panel() const { return page()->aiPanel(); }

@@ -1,6 +1,7 @@
 // The note area: the loading view while the controller loads, then the loaded
 // note's page, reloaded when another note opens.
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
 #include "note_page/note_area.h"
@@ -26,7 +27,7 @@ protected:
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
   }
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   std::unique_ptr<EditorMachine> em;
 };
 

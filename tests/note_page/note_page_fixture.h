@@ -2,6 +2,7 @@
 // tests: the store, the controller, the text autosave and the note area.
 #pragma once
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "editor/editor_machine.h"
 #include "editor/text_panel_state.h"
 #include "editor/text_autosave.h"
@@ -107,7 +108,7 @@ protected:
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, end);
   }
 
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   std::unique_ptr<EditorMachine> em;
   std::unique_ptr<TextAutosave> autosave;
   std::unique_ptr<NoteArea> window;

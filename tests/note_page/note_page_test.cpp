@@ -3,6 +3,7 @@
 // offset, large canvases, locked notes and the request steps.
 #include "note_page_fixture.h"
 #include "base/focus_node.h"
+#include "dataMachine/note_services.h"
 #include "drawing_board/drawing_controller.h"
 #include "drawing_board/stroke_record.h"
 #include "editor/editor_machine.h"
@@ -748,9 +749,9 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   EXPECT_EQ(em->note().entity->tags, QStringList{"t"});
   EXPECT_NE(QString::fromStdString(readJson(Entity::filePathFor("a1"))["content"].get<std::string>()).indexOf("第一段ab"), -1);
   // Keys the text does not take reach the page's listener.
-  const int bar = machine->settings().bar();
+  const int bar = NoteServices::of(*machine).settings().bar();
   QTest::keyClick(page()->view(), Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_NE(machine->settings().bar(), bar);
+  EXPECT_NE(NoteServices::of(*machine).settings().bar(), bar);
   // Enter in the title hands the focus to the text.
   QLineEdit *title = page()->board()->titleField();
   title->setFocus();

@@ -2,6 +2,7 @@
 // and flinging the canvas, two-finger zoom, the scroll thumbs, and the
 // password panel of a locked note.
 #include "note_page_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "note_page/lock_panel.h"
 #include "note_page/page_gestures.h"
@@ -236,7 +237,7 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
   Entity secret = entity("s1", "机密");
   secret.isSecret = true;
   open({secret}, "s1");
-  machine->sync().setMd5key(QStringLiteral("secret1"));
+  NoteServices::of(*machine).sync().setMd5key(QStringLiteral("secret1"));
   RecordingToasts toasts;
   page()->setToastService(&toasts);
   LockPanel *panel = page()->lockPanel();
@@ -265,16 +266,17 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
 }
 
 TEST(VerifyMd5key, MatchesTheStoredDigestOnly) {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
-  EXPECT_FALSE(m.sync().verifyMd5key(""));  // no stored digest
-  m.sync().setMd5key(QStringLiteral("abc"));
-  EXPECT_TRUE(m.sync().verifyMd5key("abc"));
-  EXPECT_FALSE(m.sync().verifyMd5key("abd"));
-  EXPECT_FALSE(m.sync().verifyMd5key(""));
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
+  EXPECT_FALSE(NoteServices::of(m).sync().verifyMd5key(""));  // no stored digest
+  NoteServices::of(m).sync().setMd5key(QStringLiteral("abc"));
+  EXPECT_TRUE(NoteServices::of(m).sync().verifyMd5key("abc"));
+  EXPECT_FALSE(NoteServices::of(m).sync().verifyMd5key("abd"));
+  EXPECT_FALSE(NoteServices::of(m).sync().verifyMd5key(""));
   // A digest in another form is a damaged index: no password passes.
   file::useDataFolder(testenv::freshDir(QStringLiteral("damaged-digest")));
   file::writeFileBytes(QStringLiteral("db.json"), R"({"md5key":"900150983CD24FB0D6963F7D28E17F72"})");
   m.init();
   ASSERT_EQ(m.md5key(), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_FALSE(m.sync().verifyMd5key("abc"));
+  EXPECT_FALSE(NoteServices::of(m).sync().verifyMd5key("abc"));
 }

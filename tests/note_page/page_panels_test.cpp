@@ -3,6 +3,7 @@
 // the flowchart's menu toggle and shape menu, the PDF page buttons, the tags
 // row with its chips.
 #include "note_page_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/focus_node.h"
 #include "editor/editor_machine_testing.h"
@@ -115,8 +116,8 @@ TEST_F(PagePanelsTest, TheHintLinksSwitchLayersAskTheShellOrWarnWithoutAnAccount
     open({entity("e1", "", "\n\n")}, "e1");
     emitLink(c.link);
     EXPECT_EQ(em->layers().mode, c.mode);
-    EXPECT_EQ(machine->settings().bar(), 1);
-    EXPECT_FALSE(machine->settings().showMenu());
+    EXPECT_EQ(NoteServices::of(*machine).settings().bar(), 1);
+    EXPECT_FALSE(NoteServices::of(*machine).settings().showMenu());
     close();
   }
 

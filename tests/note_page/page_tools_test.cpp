@@ -1,6 +1,7 @@
 // The drawing layer's pickers and the canvas panel over the page area: what
 // they show per layer and flag, and what their buttons do.
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/drawing_tools.h"
 #include "editor/editor_machine.h"
@@ -67,7 +68,7 @@ protected:
     return nullptr;
   }
   RecordingDialogs dialogs;
-  std::unique_ptr<NoteMachine> machine;
+  NoteServices::Owned machine;
   std::unique_ptr<EditorMachine> em;
   std::unique_ptr<NoteArea> window;
 };

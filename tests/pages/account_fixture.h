@@ -2,6 +2,7 @@
 // real router whose routes are labels, for the account steps and pages.
 #pragma once
 #include "dataMachine/sync_fixture.h"
+#include "dataMachine/note_services.h"
 #include "ui_kit/app_context.h"
 #include "ui_kit/fake_services.h"
 #include "ui_kit/router.h"
@@ -20,8 +21,8 @@ protected:
   AppContext context(NoteMachine &m) {
     AppContext c;
     c.noteMachine = &m;
-    c.settings = &m.settings();
-    c.account = &m.account();
+    c.settings = &NoteServices::of(m).settings();
+    c.account = &NoteServices::of(m).account();
     c.router = &router;
     c.toast = &toasts;
     c.dialogs = &dialogs;

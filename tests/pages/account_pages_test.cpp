@@ -3,6 +3,7 @@
 // answers that arrive after they closed, and the routes into them from the
 // user label and the sync runs.
 #include "account_fixture.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/machine_testing.h"
 #include "pages/account_sync_page.h"
 #include "pages/form_row.h"
@@ -82,7 +83,7 @@ TEST_F(AccountPages, RowsFollowTheStore) {
   };
   for (const auto &k : cases) {
     setUser(*m, {{"cloud", k.cloud}, {"useSpace", k.use}, {"totalSpace", k.total}});
-    if (k.password) m->sync().setMd5key("secret1");
+    if (k.password) NoteServices::of(*m).sync().setMd5key("secret1");
     else forgetPassword(*m);
     m->refresh();  // a store notification
     ASSERT_TRUE(waitFor([&] { return page->syncRow()->subtitle() == k.subtitle; })) << k.subtitle.toStdString();
@@ -130,7 +131,7 @@ TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0]["openSync"], true);
   EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 30000));
-  ASSERT_TRUE(waitFor([&] { return !m->sync().isUpdating(); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return !NoteServices::of(*m).sync().isUpdating(); }, 30000));
 
   // Refused by the service: its message as a toast, the switch stays on.
   fake.script("/api/user/info/save", {Fault::none, 200, R"({"code":3,"message":"保存失败","data":null})"});
@@ -139,7 +140,7 @@ TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"plain:保存失败"});
   EXPECT_TRUE(page->syncSwitch()->isChecked());
-  EXPECT_TRUE(m->account().userInfo().value("cloud").toBool());
+  EXPECT_TRUE(NoteServices::of(*m).account().userInfo().value("cloud").toBool());
 }
 
 TEST_F(AccountPages, NoAccountAndNoPasswordLeadNowhereButTheirMessages) {
@@ -189,7 +190,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy copy) { started << copy; });
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
   closeTop();
-  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return NoteServices::of(*m).account().userInfo().value("cloud").toBool(); }, 30000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_TRUE(started.isEmpty());
 
@@ -200,7 +201,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   QTest::mouseClick(info->saveButton(), Qt::LeftButton);
   closeTop();
   open<UserInfoPage>("/info");
-  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("name") == "later"; }, 30000));
+  ASSERT_TRUE(waitFor([&] { return NoteServices::of(*m).account().userInfo().value("name") == "later"; }, 30000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(router.routeStack(), (QStringList{"/", "/info"}));
   EXPECT_TRUE(toasts.shown.isEmpty());
@@ -253,7 +254,7 @@ TEST_F(AccountPages, TheNicknameIsFilledOnOpeningNotOnStoreNotifications) {
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"success:修改成功"});
   EXPECT_EQ(bodies("/user/info/save").value(0)["name"], "typed");
-  EXPECT_EQ(m->account().userInfo().value("name"), "typed");
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("name"), "typed");
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
 }
 
@@ -293,7 +294,7 @@ TEST_F(AccountPages, RoutesIntoThePages) {
   EXPECT_TRUE(qobject_cast<AccountSyncPage *>(router.currentPage()));
   router.popUntil("/");
   // An expired login: the sign-in page.
-  m->sync().setMd5key("secret1");
+  NoteServices::of(*m).sync().setMd5key("secret1");
   fake.expireTokens();
   ASSERT_EQ(AppSyncOutlet::startRun(c, SyncCopy::home), SyncRuns::Start::started);
   ASSERT_TRUE(waitFor([&] { return router.currentRoute() == "/login"; }, 30000));

@@ -1,6 +1,7 @@
 // The sign-in, sync switch, sync password and nickname steps over a store at
 // the loopback service, with recording toasts and dialogs and a real router.
 #include "account_fixture.h"
+#include "dataMachine/note_services.h"
 #include "dataMachine/machine_testing.h"
 #include "pages/account_steps.h"
 #include "pages/batch_import_content.h"
@@ -92,7 +93,7 @@ TEST_F(AccountStepsTest, FailedAccountDataBringsThePreviousAccountBack) {
   for (const auto &failure : failures) {
     auto m = machine();  // signed in as the first account
     const QString id = m->addEntity(1)->id;
-    const auto before = m->account().accountKeys();
+    const auto before = NoteServices::of(*m).account().accountKeys();
     fake.script("/api/user/info", failure);
     router.pushNamed("/login");
     toasts.shown.clear();
@@ -101,7 +102,7 @@ TEST_F(AccountStepsTest, FailedAccountDataBringsThePreviousAccountBack) {
                           [&](auto h) { how = h; });
     ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 30000));
     EXPECT_EQ(*how, account_steps::SignIn::failed);
-    const auto after = m->account().accountKeys();
+    const auto after = NoteServices::of(*m).account().accountKeys();
     EXPECT_EQ(after.phone, before.phone);
     EXPECT_EQ(after.token, before.token);
     EXPECT_EQ(after.id, before.id);
@@ -150,11 +151,11 @@ TEST_F(AccountStepsTest, PasswordLengths) {
 
 TEST_F(AccountStepsTest, FirstPasswordWithSyncOffSwitchesSyncOn) {
   auto m = freshStore();
-  ASSERT_EQ(call([&](auto d) { m->account().loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
+  ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).account().loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
   router.pushNamed("/account");
   account_steps::passwordRow(context(*m), &page);
   answerSecret(QStringLiteral("secret1"));
-  EXPECT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 30000));
+  EXPECT_TRUE(waitFor([&] { return NoteServices::of(*m).account().userInfo().value("cloud").toBool(); }, 30000));
   const auto sent = bodies("/user/info/save");
   ASSERT_EQ(sent.size(), 1);
   EXPECT_TRUE(sent[0]["name"].is_null());
@@ -183,9 +184,9 @@ TEST_F(AccountStepsTest, APasswordThatCannotOpenTheAccountsNotesIsRefused) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.password.toStdString() + (k.isModify ? " modify" : " set"));
     auto m = freshStore();
-    ASSERT_EQ(call([&](auto d) { m->account().loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
+    ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).account().loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
     setUserFields(*m, {{"cloud", true}});
-    if (k.isModify) m->sync().setMd5key("other12");
+    if (k.isModify) NoteServices::of(*m).sync().setMd5key("other12");
     const QString key = m->md5key();
     router.pushNamed("/account");
     toasts.shown.clear();
@@ -205,7 +206,7 @@ TEST_F(AccountStepsTest, APasswordThatCannotOpenTheAccountsNotesIsRefused) {
       EXPECT_EQ(*fake.notes().note(account(), "theirs"), before);
     } else {
       // The page's run follows; it ends before the store goes.
-      EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty() && !m->sync().isUpdating(); },
+      EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty() && !NoteServices::of(*m).sync().isUpdating(); },
                           30000));
     }
     router.popUntil("/");
@@ -224,12 +225,12 @@ TEST_F(AccountStepsTest, NoAccountRefusesSwitchAndPassword) {
 TEST_F(AccountStepsTest, FailedSaveChangesNothingAndShowsTheMessage) {
   auto m = machine();
   fake.script("/api/user/info/save", {Fault::none, 200, R"({"code":3,"message":"保存失败","data":null})"});
-  const QString name = m->account().userInfo().value("name").toString();
+  const QString name = NoteServices::of(*m).account().userInfo().value("name").toString();
   router.pushNamed("/info");
   account_steps::saveNickname(context(*m), &page, QStringLiteral("新名字"));
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"error:保存失败"});
-  EXPECT_EQ(m->account().userInfo().value("name").toString(), name);
+  EXPECT_EQ(NoteServices::of(*m).account().userInfo().value("name").toString(), name);
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
 }
 
@@ -250,19 +251,19 @@ TEST_F(AccountStepsTest, SavedNicknameIsSentAndStored) {
 // refusal comes back as its message.
 TEST_F(AccountStepsTest, AccountDeletionSendsTheIdAndKeepsTheLocalData) {
   auto m = machine();
-  const auto before = m->account().accountKeys();
+  const auto before = NoteServices::of(*m).account().accountKeys();
   const int notes = m->allNoteList().size();
   fake.script("/api/user/delete", {Fault::none, 200, R"({"code":5,"message":"注销失败","data":null})"});
-  QVariantMap r = call([&](auto done) { m->account().deleteUserApi(done); });
+  QVariantMap r = call([&](auto done) { NoteServices::of(*m).account().deleteUserApi(done); });
   EXPECT_EQ(r.value("status"), "ERROR");
   EXPECT_EQ(r.value("msg"), "注销失败");
-  r = call([&](auto done) { m->account().deleteUserApi(done); });
+  r = call([&](auto done) { NoteServices::of(*m).account().deleteUserApi(done); });
   EXPECT_EQ(r.value("status"), "OK");
   const auto sent = bodies("/user/delete");
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[1]["uid"], before.id.toStdString());
   EXPECT_FALSE(before.id.isEmpty());
-  EXPECT_EQ(m->account().accountKeys().token, before.token);
+  EXPECT_EQ(NoteServices::of(*m).account().accountKeys().token, before.token);
   EXPECT_EQ(m->allNoteList().size(), notes);
 }
 

@@ -1,6 +1,7 @@
 // The batch export and import pages: their texts, the buttons during a run,
 // the dialogs' answers and the toasts that end a run.
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/storage.h"
 #include "pages/batch_export_content.h"
@@ -71,7 +72,7 @@ protected:
     return t;
   }
 
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
   QStackedWidget stack;
   Router router{&stack};
   ThemeHolder theme;

@@ -3,6 +3,7 @@
 // services.
 #pragma once
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "settings/settings_page.h"
 #include "settings/settings_page_state.h"
 #include "settings/settings_row.h"
@@ -17,7 +18,7 @@ class SettingsFixture : public StoreTest {
 protected:
   QWidget window;
   QStackedWidget *stack = nullptr;
-  std::unique_ptr<NoteMachine> store;
+  NoteServices::Owned store;
   std::unique_ptr<Router> router;
   ThemeHolder theme;
   RecordingToasts toasts;
@@ -29,7 +30,7 @@ protected:
     stack = new QStackedWidget(&window);
     router = std::make_unique<Router>(stack);
     context = {.noteMachine = store.get(), .router = router.get(), .toast = &toasts, .dialogs = &dialogs,
-               .theme = &theme, .settings = &store->settings(), .account = &store->account()};
+               .theme = &theme, .settings = &NoteServices::of(*store).settings(), .account = &NoteServices::of(*store).account()};
     router->addRoute("/", [] { return new QWidget; });
     router->addRoute("/settings", [this] { return new SettingsPage(context); });
     for (const char *r : {"/keymap", "/import", "/export", "/account"}) router->addRoute(r, [] { return new QWidget; });
@@ -51,8 +52,8 @@ protected:
   // Runs queued work (the page's coalesced refresh, the store's answers).
   void settle() const { ASSERT_TRUE(testenv::runQueued()); }
   void signIn() {
-    store->account().setUserInfo({{QStringLiteral("id"), QStringLiteral("u1")}});
-    store->account().getUserFromLocal();
+    NoteServices::of(*store).account().setUserInfo({{QStringLiteral("id"), QStringLiteral("u1")}});
+    NoteServices::of(*store).account().getUserFromLocal();
   }
   RecordingDialogs::Request &last() { return dialogs.requests.last(); }
   QStringList shownTitles() const {

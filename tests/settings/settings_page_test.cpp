@@ -3,6 +3,7 @@
 // fetch; the data-folder move; the contact, deletion and log-out dialogs; the
 // site's pages and the routes the rows open.
 #include "settings_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/storage.h"
 #include "settings/appearance_choices.h"
@@ -85,7 +86,7 @@ TEST_F(SettingsPageTest, RowsFollowTheThemeModeAndTheSignInInPlace) {
   };
   for (const Case &c : cases) {
     if (c.signedIn) signIn();
-    store->settings().setThemeMode(c.mode);
+    NoteServices::of(*store).settings().setThemeMode(c.mode);
     settle();
     const QStringList shown = shownTitles();
     EXPECT_EQ(shown.size(), SettingsPage::rowCount - c.absent.size() - (c.mode == ThemeMode::system ? 0 : 1))
@@ -108,10 +109,10 @@ TEST_F(SettingsPageTest, TheDataFolderRowShowsTheBaseDirectory) {
 
 TEST_F(SettingsPageTest, ChoiceDialogsOpenAtTheStoredValueAndApplyOnlyOnSubmit) {
   open();
-  store->settings().setFontSize(16.5);
-  store->settings().setFontFamily("comic");
-  store->settings().setTheme("neon");
-  QSignalSpy changes(&store->settings(), &Settings::changed);
+  NoteServices::of(*store).settings().setFontSize(16.5);
+  NoteServices::of(*store).settings().setFontFamily("comic");
+  NoteServices::of(*store).settings().setTheme("neon");
+  QSignalSpy changes(&NoteServices::of(*store).settings(), &Settings::changed);
   struct Case {
     Row row;
     QString title;
@@ -139,14 +140,14 @@ TEST_F(SettingsPageTest, ChoiceDialogsOpenAtTheStoredValueAndApplyOnlyOnSubmit) 
   settle();
   EXPECT_EQ(changes.count(), 0);
   EXPECT_EQ(read("db.json"), index);
-  EXPECT_EQ(store->settings().fontSize(), 16.5);
+  EXPECT_EQ(NoteServices::of(*store).settings().fontSize(), 16.5);
 
   tap(Row::fontSize);
   answerChoice(6);
-  EXPECT_EQ(store->settings().fontSize(), 18.0);
+  EXPECT_EQ(NoteServices::of(*store).settings().fontSize(), 18.0);
   tap(Row::themeMode);
   answerChoice(1);
-  EXPECT_EQ(store->settings().themeMode(), ThemeMode::dark);
+  EXPECT_EQ(NoteServices::of(*store).settings().themeMode(), ThemeMode::dark);
   EXPECT_EQ(changes.count(), 2);
   // The value already set changes nothing.
   tap(Row::themeMode);
@@ -156,11 +157,11 @@ TEST_F(SettingsPageTest, ChoiceDialogsOpenAtTheStoredValueAndApplyOnlyOnSubmit) 
 
 TEST_F(SettingsPageTest, StyleSetsTheLightColourOnlyWhenTheLightThemeIsInUse) {
   open();
-  store->settings().setThemeMode(ThemeMode::light);
+  NoteServices::of(*store).settings().setThemeMode(ThemeMode::light);
   tap(Row::lightStyle);
   answerChoice(2);
-  EXPECT_EQ(store->settings().theme(), "eyes");
-  EXPECT_EQ(store->settings().themeColor().rgba(), 0xFFF5ECD8u);
+  EXPECT_EQ(NoteServices::of(*store).settings().theme(), "eyes");
+  EXPECT_EQ(NoteServices::of(*store).settings().themeColor().rgba(), 0xFFF5ECD8u);
 
   // System mode with a dark desktop: only the style changes.
   const QPalette desktop = QGuiApplication::palette();
@@ -168,20 +169,20 @@ TEST_F(SettingsPageTest, StyleSetsTheLightColourOnlyWhenTheLightThemeIsInUse) {
   dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
   dark.setColor(QPalette::WindowText, Qt::white);
   QGuiApplication::setPalette(dark);
-  store->settings().setThemeMode(ThemeMode::system);
+  NoteServices::of(*store).settings().setThemeMode(ThemeMode::system);
   settle();
   tap(Row::lightStyle);
   QGuiApplication::setPalette(desktop);  // noted when the dialog opened
   answerChoice(1);
-  EXPECT_EQ(store->settings().theme(), "light");
-  EXPECT_EQ(store->settings().themeColor().rgba(), 0xFFF5ECD8u);
+  EXPECT_EQ(NoteServices::of(*store).settings().theme(), "light");
+  EXPECT_EQ(NoteServices::of(*store).settings().themeColor().rgba(), 0xFFF5ECD8u);
 
   // Light mode again: re-choosing the current style still brings its colour.
-  store->settings().setThemeMode(ThemeMode::light);
-  store->settings().setThemeColor(QColor(Qt::red));
+  NoteServices::of(*store).settings().setThemeMode(ThemeMode::light);
+  NoteServices::of(*store).settings().setThemeColor(QColor(Qt::red));
   tap(Row::lightStyle);
   answerChoice(1);
-  EXPECT_EQ(store->settings().themeColor().rgba(), 0xFFFAFAFAu);
+  EXPECT_EQ(NoteServices::of(*store).settings().themeColor().rgba(), 0xFFFAFAFAu);
 }
 
 TEST_F(SettingsPageTest, ColourRowsStartAtTheThemeColourInEffectAndAlwaysConfirm) {
@@ -194,14 +195,14 @@ TEST_F(SettingsPageTest, ColourRowsStartAtTheThemeColourInEffectAndAlwaysConfirm
   EXPECT_EQ(last().startColor, QColor(0x12, 0x34, 0x56));
   last().onColor(std::nullopt);
   EXPECT_TRUE(toasts.shown.isEmpty());
-  EXPECT_EQ(store->settings().themeColor().rgba(), 0xFF212121u);
+  EXPECT_EQ(NoteServices::of(*store).settings().themeColor().rgba(), 0xFF212121u);
 
   tap(Row::lightColor);
   last().onColor(QColor(Qt::blue));
-  EXPECT_EQ(store->settings().themeColor(), QColor(Qt::blue));
+  EXPECT_EQ(NoteServices::of(*store).settings().themeColor(), QColor(Qt::blue));
   tap(Row::darkColor);
   last().onColor(QColor(0xFF212121));  // the stored colour
-  EXPECT_EQ(store->settings().themeColorDark().rgba(), 0xFF212121u);
+  EXPECT_EQ(NoteServices::of(*store).settings().themeColorDark().rgba(), 0xFF212121u);
   EXPECT_EQ(toastTexts(), QStringList({"设置成功", "设置成功"}));
   EXPECT_EQ(toasts.shown.last().kind, ToastKind::success);
 }
@@ -228,10 +229,10 @@ TEST_F(SettingsPageTest, FontChoicesSetTheFamilyWhenTheFileIsThere) {
 
   tap(Row::fontFamily);
   answerChoice(0);
-  EXPECT_EQ(store->settings().fontFamily(), "msyh");
+  EXPECT_EQ(NoteServices::of(*store).settings().fontFamily(), "msyh");
   tap(Row::fontFamily);
   answerChoice(3);
-  ASSERT_TRUE(waitFor([&] { return store->settings().fontFamily() == "simkai"; }));
+  ASSERT_TRUE(waitFor([&] { return NoteServices::of(*store).settings().fontFamily() == "simkai"; }));
 
   // Not present and no host: the error toast, the family stays.
   tap(Row::fontFamily);
@@ -239,7 +240,7 @@ TEST_F(SettingsPageTest, FontChoicesSetTheFamilyWhenTheFileIsThere) {
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }));
   EXPECT_EQ(toasts.shown.last().kind, ToastKind::error);
   EXPECT_EQ(toasts.shown.last().text, "下载字体失败，请检查联网状态并稍后重试");
-  EXPECT_EQ(store->settings().fontFamily(), "simkai");
+  EXPECT_EQ(NoteServices::of(*store).settings().fontFamily(), "simkai");
   EXPECT_FALSE(QFile::exists(data + "/fonts/simfang.ttf"));
 }
 
@@ -262,7 +263,7 @@ TEST_F(SettingsPageTest, AFetchEndingAfterALaterChoiceDoesNotSetItsFamily) {
   answerChoice(3);
   ASSERT_TRUE(waitFor([&] { return QFile::exists(data + "/fonts/simhei.ttf"); }));
   settle();
-  EXPECT_EQ(store->settings().fontFamily(), "simkai");
+  EXPECT_EQ(NoteServices::of(*store).settings().fontFamily(), "simkai");
   EXPECT_TRUE(toasts.shown.isEmpty());
 }
 
@@ -278,7 +279,7 @@ TEST_F(SettingsPageTest, AFontHostAnsweringNotFoundLeavesTheFamily) {
   answerChoice(1);
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }));
   EXPECT_EQ(toasts.shown.last().text, "下载字体失败，请检查联网状态并稍后重试");
-  EXPECT_EQ(store->settings().fontFamily(), "msyh");
+  EXPECT_EQ(NoteServices::of(*store).settings().fontFamily(), "msyh");
   EXPECT_TRUE(QDir(data + "/fonts").entryList(QDir::Files).isEmpty());
 }
 
@@ -379,7 +380,7 @@ TEST_F(SettingsPageTest, FailedAccountDeletionClosesThePageAndKeepsTheSignIn) {
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
   EXPECT_FALSE(toasts.shown[0].text.isEmpty());
-  EXPECT_EQ(store->account().userInfo().value("id").toString(), "u1");
+  EXPECT_EQ(NoteServices::of(*store).account().userInfo().value("id").toString(), "u1");
 }
 
 TEST_F(SettingsPageTest, LogOutHidesTheAccountRowsAndKeepsThePage) {
@@ -390,7 +391,7 @@ TEST_F(SettingsPageTest, LogOutHidesTheAccountRowsAndKeepsThePage) {
   tap(Row::logout);
   EXPECT_EQ(last().title, "是否退出");
   answerConfirm(true);
-  ASSERT_TRUE(waitFor([&] { return store->account().userInfo().value("id").toString().isEmpty(); }));
+  ASSERT_TRUE(waitFor([&] { return NoteServices::of(*store).account().userInfo().value("id").toString().isEmpty(); }));
   settle();
   EXPECT_EQ(router->currentRoute(), "/settings");
   EXPECT_FALSE(row(Row::logout)->isVisibleTo(page()));

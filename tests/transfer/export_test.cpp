@@ -1,6 +1,7 @@
 // The batch export: the archive's entries and texts, the dialog's outcomes
 // and what is left behind.
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/storage.h"
 #include "transfer/batch_export.h"
@@ -53,7 +54,7 @@ protected:
 
   // Plan (a picture, a missing file, a note link) with the child Week 1, Ideas,
   // and a note in the recycle bin whose live child is not exported.
-  std::unique_ptr<NoteMachine> tree() {
+  NoteServices::Owned tree() {
     QDir().mkpath(data + "/file");
     write("file/pic.png", "PNG");
     auto m = load();

@@ -1,6 +1,7 @@
 // The batch import: the folder walk's notes, tree and resources, skipped
 // entries, and the store's state after a run.
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "transfer/batch_import.h"
 
 #include <QtTest/QTest>
@@ -38,7 +39,7 @@ protected:
     return nullptr;
   }
   QString in;
-  std::unique_ptr<NoteMachine> m;
+  NoteServices::Owned m;
   QSet<QString> before;
 };
 }  // namespace

@@ -2,6 +2,7 @@
 // recording toast and dialog services.
 #pragma once
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/note_services.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
@@ -18,7 +19,7 @@ class Home : public StoreTest {
 protected:
   QWidget window;
   QStackedWidget *stack = nullptr;
-  std::unique_ptr<NoteMachine> store;
+  NoteServices::Owned store;
   std::unique_ptr<EditorMachine> editor;
   std::unique_ptr<Router> router;
   ThemeHolder theme;
@@ -44,7 +45,7 @@ protected:
     if (readOpenNote) {
       store = load();
     } else {
-      store = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false, .readOpenNote = false});
+      store = NoteServices::make(NoteMachine::Options{.startInit = false, .readOpenNote = false});
       store->init();
     }
     editor = std::make_unique<EditorMachine>();
@@ -52,8 +53,8 @@ protected:
     stack = new QStackedWidget(&window);
     router = std::make_unique<Router>(stack);
     context = {.noteMachine = store.get(), .editorMachine = editor.get(), .router = router.get(), .toast = &toasts,
-               .dialogs = &dialogs, .theme = &theme, .settings = &store->settings(), .account = &store->account(),
-               .assistant = &store->assistant(), .sync = &store->sync()};
+               .dialogs = &dialogs, .theme = &theme, .settings = &NoteServices::of(*store).settings(), .account = &NoteServices::of(*store).account(),
+               .assistant = &NoteServices::of(*store).assistant(), .sync = &NoteServices::of(*store).sync()};
     home = new HomePage(context, editor.get(), &window);
     window.resize(size);
     home->setGeometry(window.rect());

@@ -1,6 +1,7 @@
 // The home window's sync: the start-up run, the cloud button and the exchange
 // when a note is opened, against the loopback fake service.
 #include "home_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/machine_testing.h"
 #include "dataMachine/sync_run.h"
@@ -44,8 +45,8 @@ protected:
     d.setSiteUrl(fake.url());
     d.setFileHostUrl(fake.url());
     store->setDeployment(d);
-    store->sync().setMd5key("secret1");
-    ASSERT_TRUE(waitFor([&] { return store->account().tokenStore().isLoaded(); }));
+    NoteServices::of(*store).sync().setMd5key("secret1");
+    ASSERT_TRUE(waitFor([&] { return NoteServices::of(*store).account().tokenStore().isLoaded(); }));
   }
   QToolButton *cloud() const { return home->view()->left()->userLabel()->syncButton(); }
   bool toasted(ToastKind kind, const QString &text) const {
@@ -86,17 +87,17 @@ TEST_F(HomeSync, TheStartUpRunSyncsAndTapsDuringItAreIgnored) {
   fake.script("/api/doc/check-user", {FakeService::Fault::silence, 200, {}});
   store->setTimeouts(3000, 1500);
   home->userInit();
-  ASSERT_TRUE(waitFor([&] { return store->sync().isUpdating(); }));
+  ASSERT_TRUE(waitFor([&] { return NoteServices::of(*store).sync().isUpdating(); }));
   EXPECT_EQ(cloud()->iconSize(), QSize(20, 20));
   QTest::mouseClick(cloud(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return !store->sync().isUpdating(); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return !NoteServices::of(*store).sync().isUpdating(); }, 30000));
   EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 1);
   EXPECT_TRUE(toasted(ToastKind::error, "请求出错"));
   // Tapped again with the service answering: every note reaches it.
   toasts.shown.clear();
   QTest::mouseClick(cloud(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return toasted(ToastKind::success, "同步完成"); }, 30000));
-  EXPECT_FALSE(store->sync().isUpdating());
+  EXPECT_FALSE(NoteServices::of(*store).sync().isUpdating());
   EXPECT_EQ(fake.notes().ids(kPhone).size(), store->allNoteList().size());
   ASSERT_TRUE(waitFor([&] { return cloud()->iconSize() == QSize(26, 26); }));
 }
@@ -131,8 +132,8 @@ TEST_F(HomeSync, AnExpiredLoginSignsOutAndOpensTheSignInPage) {
   QTest::mouseClick(cloud(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return router->currentRoute() == "/login"; }));
   EXPECT_TRUE(toasted(ToastKind::error, "登录过期"));
-  EXPECT_TRUE(store->account().tokenStore().token().isEmpty());
-  EXPECT_FALSE(store->sync().isUpdating());
+  EXPECT_TRUE(NoteServices::of(*store).account().tokenStore().token().isEmpty());
+  EXPECT_FALSE(NoteServices::of(*store).sync().isUpdating());
 }
 
 // A paragraph changed on the service while the note is open: the same page
@@ -165,7 +166,7 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
   ASSERT_TRUE(waitFor([&] { return QDateTime::currentMSecsSinceEpoch() > saved; }));
   note["contents"] = paragraphs({"一", "二（云端）", "三乙"});
   fake.notes().put(kPhone, note);
-  store->sync().getDockNewApi(id, [](const QVariantMap &) {});
+  NoteServices::of(*store).sync().getDockNewApi(id, [](const QVariantMap &) {});
   ASSERT_TRUE(waitFor([&] { return shown().value(1) == "二（云端）"; }));
   settle();
   EXPECT_EQ(home->view()->right()->editor()->page(), page);
@@ -177,7 +178,7 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
 
   // Removed on the service: another note opens on a page of its own.
   fake.notes().put(kPhone, Json{{"docId", id.toStdString()}, {"status", 2}, {"parentId", "0"}});
-  store->sync().getDockNewApi(id, [](const QVariantMap &) {});
+  NoteServices::of(*store).sync().getDockNewApi(id, [](const QVariantMap &) {});
   ASSERT_TRUE(waitFor([&] { return editor->note().entity && editor->note().entity->id != id && !editor->note().isInit; }));
   settle();
   EXPECT_NE(home->view()->right()->editor()->page(), page);

@@ -1,6 +1,7 @@
 // The home window over a real store in a temporary data folder: measures,
 // time labels, the note list and the note actions.
 #include "home_fixture.h"
+#include "dataMachine/note_services.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
@@ -240,7 +241,7 @@ TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   EXPECT_EQ(v->resizeStrips().size(), 4);
   EXPECT_EQ(v->right()->topBar()->height(), 42);
   // Hiding the list animates its column away and stores the switch.
-  store->settings().switchBar(1);
+  NoteServices::of(*store).settings().switchBar(1);
   settle();
   EXPECT_EQ(editor->geometry().contentWidth, 959);
   EXPECT_TRUE(v->centre()->isAnimating() || v->centre()->currentWidth() == 0);
@@ -574,7 +575,7 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   open();
   // A decryption retry ends with a reload request of the open note.
   bool retried = false;
-  store->sync().checkAllNoteDecrypt([&](const QStringList &) { retried = true; });
+  NoteServices::of(*store).sync().checkAllNoteDecrypt([&](const QStringList &) { retried = true; });
   ASSERT_TRUE(waitFor([&] { return retried; }));
   for (int i = 0; i < 5; ++i) home->actions()->requestReload();
   EXPECT_EQ(home->actions()->pending(), 1);

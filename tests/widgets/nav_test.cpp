@@ -1,6 +1,7 @@
 // The navigation column: rows and drop rules as data (damaged trees
 // included), and the panel in the home window over a real store.
 #include "home_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/note_import.h"
 #include "dataMachine/machine_testing.h"
@@ -31,7 +32,7 @@ namespace {
 struct Tree {
   QList<EntityPtr> notes;
   OJson keys = OJson::object();
-  std::unique_ptr<NoteMachine> loaded;
+  NoteServices::Owned loaded;
   EntityPtr add(const QString &id, const QString &parent = {}, const QStringList &children = {},
                 const QString &title = {}) {
     auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .parent = parent, .title = title});
@@ -47,7 +48,7 @@ struct Tree {
     const QString open = QString::fromStdString(keys.value("curEntity", notes.first()->id.toStdString()));
     for (const EntityPtr &e : notes)
       if (e->id == open) store_testing::writeNoteFile(*e);
-    loaded = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    loaded = NoteServices::make(NoteMachine::Options{.startInit = false});
     loaded->init();
     return *loaded;
   }
@@ -164,7 +165,9 @@ TEST(NavRows, AKilledNestedImportLeavesEveryNoteItWroteInTheTree) {
     indexed += walk.mid(0, c.indexed);
     store_testing::writeIndex(indexed, {{"curEntity", "keep"}});
 
-    NoteMachine m(NoteMachine::Options{.startInit = false});
+    NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+
+    NoteMachine &m = *mOwned;
     m.init();
     for (const EntityPtr &e : walk.mid(0, c.written)) {
       const EntityPtr loaded = m.getEntityById(e->id);
@@ -234,13 +237,15 @@ TEST(NavMenus, CaptionsFollowTheNoteAndTheAccount) {
   EXPECT_EQ(nav::rowMenu(e)[1].caption, "取消加密");
   EXPECT_EQ(nav::userMenu()[2], (nav::MenuEntry{"logout", " 退出", true}));
 
-  NoteMachine store(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+
+  NoteMachine &store = *storeOwned;
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/offline.png");
   EXPECT_EQ(nav::syncTooltip(store), "开启云同步");
   store_testing::setAccount(store, {{"cloud", true}});
-  store.sync().setMd5key("abc");
+  NoteServices::of(store).sync().setMd5key("abc");
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/cloud-done.png");
-  store.sync().setIsUpdating(true);
+  NoteServices::of(store).sync().setIsUpdating(true);
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/update.gif");
   EXPECT_EQ(nav::syncTooltip(store), "点击手动同步（每次运行自动全量同步，编辑笔记自动同步）");
   // The pictures are resources and the GIF plays.
@@ -322,10 +327,10 @@ TEST_F(Nav, HidingTheColumnStartsANewPanelWithBothSectionsOpen) {
   first->onToggleTagOpen(false);
   settle();
   EXPECT_EQ(list()->rowOfKind(nav::RowKind::note), -1);
-  store->settings().switchMenu(false);
+  NoteServices::of(*store).settings().switchMenu(false);
   settle();
   EXPECT_EQ(drawer(), nullptr);
-  store->settings().switchMenu(true);
+  NoteServices::of(*store).settings().switchMenu(true);
   settle();
   ASSERT_TRUE(drawer());
   EXPECT_TRUE(drawer()->foldMachine()->notesOpen());
@@ -375,7 +380,7 @@ TEST_F(Nav, LongPressDragsAndTheDialogMoves) {
 TEST_F(Nav, FiltersTagsAndTheBin) {
   open();
   store->addTag("工作");
-  store->settings().switchBar(1);
+  NoteServices::of(*store).settings().switchBar(1);
   settle();
   FoldList *l = list();
   const int tag = l->rowOfKind(nav::RowKind::tag);
@@ -383,7 +388,7 @@ TEST_F(Nav, FiltersTagsAndTheBin) {
   click(tag, FoldList::Part::body);
   EXPECT_EQ(store->curFoldType(), "TAG");
   EXPECT_EQ(store->curTag(), "工作");
-  EXPECT_EQ(store->settings().bar(), 2);
+  EXPECT_EQ(NoteServices::of(*store).settings().bar(), 2);
   EXPECT_TRUE(l->rows()[size_t(l->rowOfKind(nav::RowKind::tag))].selected);
 
   click(l->rowOfKind(nav::RowKind::fav), FoldList::Part::body);
@@ -422,7 +427,7 @@ TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
   EXPECT_FALSE(store->getEntityById(id)->isSecret);
-  store->sync().setMd5key("abc");
+  NoteServices::of(*store).sync().setMd5key("abc");
   list()->runRowMenu(id, "secret");
   EXPECT_TRUE(store->getEntityById(id)->isSecret);
   list()->runRowMenu(id, "secret");  // the lock of this run is still on
@@ -441,14 +446,14 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   int runs = 0;
   label->setSyncRun([&] { ++runs; });
   store_testing::setAccount(*store, {{"name", "小明"}, {"token", "t"}, {"cloud", true}});
-  store->sync().setMd5key("abc");
-  store->sync().setIsUpdating(true);
+  NoteServices::of(*store).sync().setMd5key("abc");
+  NoteServices::of(*store).sync().setIsUpdating(true);
   store->refresh();
   settle();
   EXPECT_EQ(label->text(), "小明");
   label->pressSync();  // a run is in progress: ignored
   EXPECT_EQ(runs, 0);
-  store->sync().setIsUpdating(false);
+  NoteServices::of(*store).sync().setIsUpdating(false);
   label->pressSync();
   EXPECT_EQ(runs, 1);
 
@@ -497,8 +502,8 @@ TEST_F(Nav, StartUpRefreshAndSignOutGoThroughTheService) {
   settle();
   ASSERT_EQ(fake.requestsTo("/api/user/quit").size(), 1);
   EXPECT_EQ(fake.requestsTo("/api/user/quit")[0].header("token"), token.toUtf8());
-  EXPECT_EQ(store->account().tokenStore().token(), "");
-  EXPECT_EQ(store->account().userInfo().value("phone"), "138");
+  EXPECT_EQ(NoteServices::of(*store).account().tokenStore().token(), "");
+  EXPECT_EQ(NoteServices::of(*store).account().userInfo().value("phone"), "138");
   EXPECT_EQ(label->text(), "登录");
 }
 
@@ -508,10 +513,10 @@ TEST_F(Nav, AnExpiredLoginSignsOutAtStartUp) {
   preferences::setString("user_name", "小明");
   preferences::setString("user_phone", "138");
   open();
-  ASSERT_TRUE(waitFor([&] { return store->account().tokenStore().token().isEmpty(); }));
+  ASSERT_TRUE(waitFor([&] { return NoteServices::of(*store).account().tokenStore().token().isEmpty(); }));
   settle();
-  EXPECT_EQ(store->account().userInfo().value("name"), "");
-  EXPECT_EQ(store->account().userInfo().value("phone"), "138");
+  EXPECT_EQ(NoteServices::of(*store).account().userInfo().value("name"), "");
+  EXPECT_EQ(NoteServices::of(*store).account().userInfo().value("phone"), "138");
   ASSERT_FALSE(toasts.shown.isEmpty());
   EXPECT_EQ(toasts.shown.last().text, "登录过期");
   EXPECT_EQ(home->view()->left()->userLabel()->text(), "登录");

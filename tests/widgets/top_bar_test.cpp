@@ -2,6 +2,7 @@
 // the layer buttons, the tool menu with its actions, the recycle-bin form and
 // the background PDF.
 #include "home_fixture.h"
+#include "dataMachine/note_services.h"
 
 #include "base/device.h"
 #include "base/file.h"
@@ -125,8 +126,8 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   QTest::mouseClick(group[0], Qt::LeftButton);
   QTest::mouseClick(group[1], Qt::LeftButton);
   refresh();
-  EXPECT_FALSE(store->settings().showMenu());
-  EXPECT_EQ(store->settings().bar(), 1);
+  EXPECT_FALSE(NoteServices::of(*store).settings().showMenu());
+  EXPECT_EQ(NoteServices::of(*store).settings().bar(), 1);
   EXPECT_EQ(leftTips()[0], "显示菜单(Ctrl+Tab)");
   EXPECT_EQ(leftTips()[1], "显示搜索栏(Ctrl+Q)");
   EXPECT_EQ(group[1]->resource(), ":/assets/images/lan.png");
@@ -277,8 +278,8 @@ TEST_F(TopBarTest, APortraitEditorKeepsThePortraitFormWhereverItFits) {
   } cases[] = {{true, 2, true}, {true, 1, false}, {false, 2, false}, {false, 1, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.showMenu << " " << c.listBar);
-    store->settings().switchMenu(c.showMenu);
-    store->settings().switchBar(c.listBar);
+    NoteServices::of(*store).settings().switchMenu(c.showMenu);
+    NoteServices::of(*store).settings().switchBar(c.listBar);
     window.resize(800, 900);
     home->setGeometry(window.rect());
     home->rebuild();
@@ -318,21 +319,21 @@ TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   refresh();
   EXPECT_EQ(editor->layers().mode, EditorLayer::mind);
   EXPECT_EQ(noteFile(n->id)["mode"], "MIND");
-  EXPECT_EQ(store->settings().bar(), 1);
-  EXPECT_FALSE(store->settings().showMenu());
+  EXPECT_EQ(NoteServices::of(*store).settings().bar(), 1);
+  EXPECT_FALSE(NoteServices::of(*store).settings().showMenu());
   EXPECT_EQ(tools()->currentLayerButton()->toolTip(), "思维导图");
   EXPECT_FALSE(bar()->penBarPlace()->isVisibleTo(bar()));
   // The text button leaves the columns as they are.
-  store->settings().switchBar(2);
+  NoteServices::of(*store).settings().switchBar(2);
   QTest::mouseClick(tools()->buttons()[0], Qt::LeftButton);
   refresh();
   EXPECT_EQ(editor->layers().mode, EditorLayer::text);
-  EXPECT_EQ(store->settings().bar(), 2);
+  EXPECT_EQ(NoteServices::of(*store).settings().bar(), 2);
   QTest::mouseClick(tools()->buttons()[1], Qt::LeftButton);
   refresh();
   EXPECT_EQ(editor->layers().mode, EditorLayer::paint);
   EXPECT_TRUE(bar()->penBarPlace()->isVisibleTo(bar()));
-  EXPECT_EQ(store->settings().bar(), 1);
+  EXPECT_EQ(NoteServices::of(*store).settings().bar(), 1);
 }
 
 TEST_F(TopBarTest, TheDrawingButtonOnlyGrowsTheCanvas) {

@@ -2,6 +2,7 @@
 // its rows, a list change rebuilds them, the switches resize the columns, the
 // account and the sync status reach the user label.
 #include "home_fixture.h"
+#include "dataMachine/note_services.h"
 #include "widgets/fold_list.h"
 #include "widgets/menu_drawer.h"
 #include "widgets/top_bar.h"
@@ -209,12 +210,12 @@ TEST_F(Home, TheSwitchesReachTheColumnsTheTopBarAndTheEditorWidth) {
   QAbstractButton *menuButton = v->right()->bar()->leftGroup().first();
   EXPECT_TRUE(menuButton->toolTip().startsWith("隐藏菜单"));
   const double before = editor->geometry().contentWidth;
-  store->settings().switchMenu(false);
+  NoteServices::of(*store).settings().switchMenu(false);
   settle();
   EXPECT_EQ(v->left()->targetWidth(), 0);
   EXPECT_TRUE(menuButton->toolTip().startsWith("显示菜单"));
   EXPECT_EQ(editor->geometry().contentWidth, before + 200);
-  store->settings().switchMenu(true);
+  NoteServices::of(*store).settings().switchMenu(true);
   settle();
   EXPECT_EQ(v->left()->targetWidth(), LeftSide::kWidth);
   EXPECT_EQ(editor->geometry().contentWidth, before);
@@ -224,18 +225,18 @@ TEST_F(Home, TheAccountAndTheSyncStatusReachTheUserLabel) {
   open();
   UserLabel *label = home->view()->left()->userLabel();
   EXPECT_EQ(label->text(), "登录");
-  store->account().setUserInfo({{"name", QStringLiteral("小明")}, {"cloud", true}});
-  store->account().getUserFromLocal();
-  store->sync().setMd5key(QStringLiteral("secret"));
+  NoteServices::of(*store).account().setUserInfo({{"name", QStringLiteral("小明")}, {"cloud", true}});
+  NoteServices::of(*store).account().getUserFromLocal();
+  NoteServices::of(*store).sync().setMd5key(QStringLiteral("secret"));
   settle();
   EXPECT_EQ(label->text(), "小明");
   EXPECT_NE(label->syncButton()->toolTip(), "开启云同步");
   EXPECT_EQ(label->syncButton()->iconSize(), QSize(26, 26));
   // The running picture is drawn smaller.
-  store->sync().setIsUpdating(true);
+  NoteServices::of(*store).sync().setIsUpdating(true);
   settle();
   EXPECT_EQ(label->syncButton()->iconSize(), QSize(20, 20));
-  store->sync().setIsUpdating(false);
+  NoteServices::of(*store).sync().setIsUpdating(false);
   settle();
   EXPECT_EQ(label->syncButton()->iconSize(), QSize(26, 26));
 }

@@ -27,6 +27,7 @@
 // Exit 0; an unknown id or a store that cannot be loaded exits 1, a bad
 // step 2, each with a message.
 #include "base/device.h"
+#include "dataMachine/note_services.h"
 #include "base/file.h"
 #include "base/folder_lock.h"
 #include "base/guarded.h"
@@ -332,7 +333,8 @@ int main(int argc, char **argv) {
   if (const folder_lock::Result lock = folder_lock::hold(file::localPath());
       lock.outcome == folder_lock::Result::Outcome::inUse)
     return fail(QStringLiteral("the data folder %1 is in use by another program; nothing was done").arg(lock.folder));
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   try {
     m.init();
   } catch (const std::exception &e) {

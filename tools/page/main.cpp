@@ -73,6 +73,7 @@
 // argument or an action that could not be carried out; 3 when an action did
 // not settle.
 #include "ai_actions.h"
+#include "dataMachine/note_services.h"
 #include "base/allocator.h"
 #include "base/device.h"
 #include "base/file.h"
@@ -328,7 +329,9 @@ int main(int argc, char **argv) {
       lock.outcome == folder_lock::Result::Outcome::inUse)
     return fail(QStringLiteral("the data folder %1 is in use by another program; nothing was done").arg(lock.folder));
 
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+
+  NoteMachine &m = *mOwned;
   try {
     m.init();
   } catch (const std::exception &e) {
@@ -339,7 +342,7 @@ int main(int argc, char **argv) {
 
   fonts::installSubstitutions();
   ThemeHolder theme;
-  theme.setTheme(apptheme::themeLight(m.settings().theme(), m.settings().themeColor(), fonts::kDefaultFamily, m.settings().fontSize()));
+  theme.setTheme(apptheme::themeLight(NoteServices::of(m).settings().theme(), NoteServices::of(m).settings().themeColor(), fonts::kDefaultFamily, NoteServices::of(m).settings().fontSize()));
   app.setPalette(apptheme::toPalette(theme.current()));
   app.setFont(theme.current().textTheme.bodyMedium.font());
 
@@ -357,10 +360,10 @@ int main(int argc, char **argv) {
 
   AppContext context;
   context.noteMachine = &m;
-  context.settings = &m.settings();
-  context.account = &m.account();
-  context.assistant = &m.assistant();
-  context.sync = &m.sync();
+  context.settings = &NoteServices::of(m).settings();
+  context.account = &NoteServices::of(m).account();
+  context.assistant = &NoteServices::of(m).assistant();
+  context.sync = &NoteServices::of(m).sync();
   context.editorMachine = &em;
   context.theme = &theme;
   context.changeLoop = &loop;

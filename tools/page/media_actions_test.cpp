@@ -2,6 +2,7 @@
 // fake players: each action through real input, its effect on the node and
 // the block's entry.
 #include "dialog_answers.h"
+#include "dataMachine/note_services.h"
 #include "media_actions.h"
 #include "page_actions.h"
 #include "table_actions.h"
@@ -110,7 +111,7 @@ protected:
   ImageNode &image(int i) { return static_cast<ImageNode &>(*nodes[i]); }
   FileNode &fileNode(int i) { return static_cast<FileNode &>(*nodes[i]); }
 
-  std::unique_ptr<NoteMachine> store;
+  NoteServices::Owned store;
   QList<DocumentNodePtr> nodes;
   MutableDocumentPtr document;
   std::unique_ptr<DocumentEditor> editor;

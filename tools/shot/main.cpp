@@ -43,6 +43,7 @@
 // Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
 // unknown --bar, --click or --fill target or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
+#include "dataMachine/note_services.h"
 #include "app/app_root.h"
 #include "app/startup.h"
 #include "base/file.h"
@@ -412,7 +413,7 @@ int main(int argc, char **argv) {
 
   if (!a.theme.isEmpty()) {
     // For this run only: the index file is not written.
-    store->settings().setThemeMode(a.theme == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light);
+    NoteServices::of(*store).settings().setThemeMode(a.theme == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light);
     shell->build();
   }
 

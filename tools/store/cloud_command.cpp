@@ -1,4 +1,5 @@
 #include "cloud_command.h"
+#include "dataMachine/note_services.h"
 
 #include "base/json_util.h"
 #include "dataMachine/machine.h"
@@ -59,19 +60,19 @@ int runSend(NoteMachine &m, QStringList args, int waitMs) {
   auto done = [&](const QVariantMap &r) { result = r; };
   if (what == QLatin1String("extra") && args.size() == 3) {
     const bool number = args[1] == QLatin1String("height") || args[1] == QLatin1String("width");
-    m.sync().updateExtraApi(args[0], args[1], number ? QVariant(args[2].toLongLong()) : QVariant(args[2]), done);
+    NoteServices::of(m).sync().updateExtraApi(args[0], args[1], number ? QVariant(args[2].toLongLong()) : QVariant(args[2]), done);
   } else if (what == QLatin1String("lines") && args.size() == 3 &&
              (args[1] == QLatin1String("contents") || args[1] == QLatin1String("paints"))) {
     const auto changes = lineChangesArg(args[2]);
     if (!changes) return cloudUsage();
-    m.sync().updateDockLineApi(args[0], args[1] == QLatin1String("paints") ? LineKind::paints : LineKind::contents, *changes, done);
+    NoteServices::of(m).sync().updateDockLineApi(args[0], args[1] == QLatin1String("paints") ? LineKind::paints : LineKind::contents, *changes, done);
   } else if (what == QLatin1String("tag") && args.size() == 3 && (args[2] == QLatin1String("1") || args[2] == QLatin1String("2"))) {
-    m.sync().docTagApi(args[0], args[1], args[2].toInt(), done);
+    NoteServices::of(m).sync().docTagApi(args[0], args[1], args[2].toInt(), done);
   } else if ((what == QLatin1String("recycle") || what == QLatin1String("fav")) && args.size() == 2 && flagArg(args[1])) {
-    if (what == QLatin1String("recycle")) m.sync().deleteDocApi(args[0], *flagArg(args[1]), done);
-    else m.sync().favDocApi(args[0], *flagArg(args[1]), done);
+    if (what == QLatin1String("recycle")) NoteServices::of(m).sync().deleteDocApi(args[0], *flagArg(args[1]), done);
+    else NoteServices::of(m).sync().favDocApi(args[0], *flagArg(args[1]), done);
   } else if (what == QLatin1String("delete") && !args.isEmpty()) {
-    m.sync().deleteForeverDocApi(args, done);
+    NoteServices::of(m).sync().deleteForeverDocApi(args, done);
   } else {
     return cloudUsage();
   }
@@ -97,7 +98,7 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
     }
     if (args.size() != 1) return cloudUsage();
     QString error;
-    const QString link = m.storedFiles().saveWithoutUploadFile(QFileInfo(args[0]).absoluteFilePath(), size, &error);
+    const QString link = NoteServices::of(m).storedFiles().saveWithoutUploadFile(QFileInfo(args[0]).absoluteFilePath(), size, &error);
     if (link.isEmpty()) {
       std::fprintf(stderr, "korvane-store: %s\n", qPrintable(error));
       return 1;
@@ -107,18 +108,18 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
   if (what == QLatin1String("upload") && (args.size() == 1 || args.size() == 2)) {
     const QString type = args.size() == 2 ? args[1] : args[0].section(QStringLiteral("||"), 0, 0).section(u'.', -1);
     std::optional<bool> uploaded;
-    m.sync().uploadFile(args[0], type, [&](bool ok) { uploaded = ok; });
+    NoteServices::of(m).sync().uploadFile(args[0], type, [&](bool ok) { uploaded = ok; });
     if (!cloudWait([&] { return uploaded.has_value(); }, waitMs)) return 1;
     return printCloudLine({{"uploaded", *uploaded}}, *uploaded ? 0 : 1);
   }
   if (what == QLatin1String("fetch") && args.size() == 1) {
     NoteMachine::delays().reduceDownload = 0;
-    const QString path = m.sync().reduceUrl(args[0]);
+    const QString path = NoteServices::of(m).sync().reduceUrl(args[0]);
     if (path.isEmpty()) return printCloudLine({{"path", ""}, {"exists", false}}, 1);
     // The fetch starts on the next turn of the loop; then wait for its end.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
-    cloudWait([&] { return !m.sync().isDownloading(path); }, waitMs);
+    cloudWait([&] { return !NoteServices::of(m).sync().isDownloading(path); }, waitMs);
     const bool exists = QFileInfo(path).isFile();
     return printCloudLine({{"path", jsonutil::toStd(path)}, {"exists", exists}}, exists ? 0 : 1);
   }
@@ -129,7 +130,7 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
       return 1;
     }
     std::optional<int> changed;
-    m.sync().entityFileSync(note, [&](int n) { changed = n; });
+    NoteServices::of(m).sync().entityFileSync(note, [&](int n) { changed = n; });
     if (!cloudWait([&] { return changed.has_value(); }, waitMs)) return 1;
     return printCloudLine({{"changed", *changed}}, 0);
   }

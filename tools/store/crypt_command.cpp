@@ -1,4 +1,5 @@
 #include "crypt_command.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/machine.h"
 #include "dataMachine/sync_service.h"
@@ -84,19 +85,19 @@ int runOnStore(NoteMachine &m, const QStringList &args) {
   if (args.size() == 2 && args[0] == QLatin1String("set-password")) {
     // A password that cannot open the account's notes is refused, as on the account page.
     std::optional<QVariantMap> checked;
-    m.sync().checkSyncPassword(args[1], [&](const QVariantMap &r) { checked = r; });
+    NoteServices::of(m).sync().checkSyncPassword(args[1], [&](const QVariantMap &r) { checked = r; });
     QDeadlineTimer deadline(10 * 60 * 1000);
     while (!checked && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (!checked) return cryptFail(QStringLiteral("the password check did not finish in time"), 3);
     if (checked->value(QStringLiteral("status")) != QLatin1String("OK"))
       return cryptFail(checked->value(QStringLiteral("msg")).toString(), 1);
-    const bool changed = m.sync().setMd5key(args[1]);
+    const bool changed = NoteServices::of(m).sync().setMd5key(args[1]);
     std::printf("%s\n", OJson{{"changed", changed}}.dump().c_str());
     return 0;
   }
   if (args.size() == 1 && args[0] == QLatin1String("retry")) {
     std::optional<QStringList> rewritten;
-    m.sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+    NoteServices::of(m).sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
     // The walk yields between slices of notes; a stuck loop ends the tool.
     QDeadlineTimer deadline(10 * 60 * 1000);
     while (!rewritten && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -56,6 +56,7 @@
 // without it the program's own data folder is used. Commands print the
 // affected ids, one per line, and exit 0; a failure exits non-zero with a message.
 #include "cloud_command.h"
+#include "dataMachine/note_services.h"
 #include "crypt_command.h"
 #include "sync_command.h"
 #include "transfer_command.h"
@@ -142,8 +143,8 @@ int printAccount(const NoteMachine &m, const QVariantMap &result, const OJson &e
   for (auto it = result.cbegin(); it != result.cend(); ++it) out[jsonutil::toStd(it.key())] = toJson(it.value());
   OJson user = OJson::object();
   for (const char *key : {"name", "phone", "id", "cloud", "totalSpace", "useSpace"})
-    user[key] = toJson(m.account().userInfo().value(QLatin1String(key)));
-  user["hasToken"] = !m.account().tokenStore().token().isEmpty();
+    user[key] = toJson(NoteServices::of(m).account().userInfo().value(QLatin1String(key)));
+  user["hasToken"] = !NoteServices::of(m).account().tokenStore().token().isEmpty();
   out["user"] = user;
   for (auto it = extra.begin(); it != extra.end(); ++it) out[it.key()] = it.value();
   std::printf("%s\n", out.dump().c_str());
@@ -155,28 +156,28 @@ int runAccount(NoteMachine &m, QStringList args, int waitMs) {
   const QString what = args.takeFirst();
   std::optional<QVariantMap> result;
   auto done = [&](const QVariantMap &r) { result = r; };
-  if (!waitUntil([&] { return m.account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+  if (!waitUntil([&] { return NoteServices::of(m).account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
   if (what == QLatin1String("show")) {
     if (!args.isEmpty()) return usage();
     return printAccount(m, {{QStringLiteral("status"), QStringLiteral("OK")}},
-                        OJson{{"tokenStore", jsonutil::toStd(m.account().tokenStore().placeName())}});
+                        OJson{{"tokenStore", jsonutil::toStd(NoteServices::of(m).account().tokenStore().placeName())}});
   }
-  if (what == QLatin1String("code") && args.size() == 1) m.account().getVerifyCodeApi(args[0], done);
+  if (what == QLatin1String("code") && args.size() == 1) NoteServices::of(m).account().getVerifyCodeApi(args[0], done);
   // As the sign-in page: the anonymous notes become a first account's.
-  else if (what == QLatin1String("login") && args.size() == 2) m.account().signIn(args[0], args[1], done);
-  else if (what == QLatin1String("info") && args.isEmpty()) m.account().getUserInfoApi(done);
+  else if (what == QLatin1String("login") && args.size() == 2) NoteServices::of(m).account().signIn(args[0], args[1], done);
+  else if (what == QLatin1String("info") && args.isEmpty()) NoteServices::of(m).account().getUserInfoApi(done);
   else if (what == QLatin1String("logout")) {
     const bool local = args.removeAll(QStringLiteral("--local")) > 0;
     const bool clean = args.removeAll(QStringLiteral("--clean")) > 0;
     if (!args.isEmpty()) return usage();
-    m.account().logout(local, clean, [&] { done({{QStringLiteral("status"), QStringLiteral("OK")}}); });
+    NoteServices::of(m).account().logout(local, clean, [&] { done({{QStringLiteral("status"), QStringLiteral("OK")}}); });
   } else {
     return usage();
   }
   if (!waitUntil([&] { return result.has_value(); }, waitMs)) return fail(QStringLiteral("no answer in time"));
   // The token's write or removal lands (in the keyring, or in the file when the
   // keyring refuses or misses its deadline); a cleaning's reload runs on the loop too.
-  waitUntil([&] { return m.account().tokenStore().isIdle(); }, TokenStore::keyringDeadlineMs() + 1000);
+  waitUntil([&] { return NoteServices::of(m).account().tokenStore().isIdle(); }, TokenStore::keyringDeadlineMs() + 1000);
   QCoreApplication::sendPostedEvents();
   return printAccount(m, *result);
 }
@@ -292,9 +293,10 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the data folder %1 is in use by another program; nothing was done").arg(lock.folder));
   QElapsedTimer timer;
   timer.start();
-  NoteMachine m(NoteMachine::Options{.startInit = false});
+  NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+  NoteMachine &m = *mOwned;
   // A keyring that did not answer in time or stays locked is said once.
-  QObject::connect(&m.account().tokenStore(), &TokenStore::keyringTrouble, [](TokenStore::Trouble trouble) {
+  QObject::connect(&NoteServices::of(m).account().tokenStore(), &TokenStore::keyringTrouble, [](TokenStore::Trouble trouble) {
     std::fprintf(stderr, "korvane-store: %s\n", qPrintable(TokenStore::troubleText(trouble)));
   });
   try {
@@ -332,7 +334,7 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
   if (command == QLatin1String("sync") || command == QLatin1String("exchange")) {
     const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
     try {
-      if (!waitUntil([&] { return m.account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+      if (!waitUntil([&] { return NoteServices::of(m).account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
       if (command == QLatin1String("exchange")) return sync_command::runExchange(m, args, 2 * waitMs);
       // Every batch may take a request's whole time-out.
       return sync_command::runSync(m, args, 24 * 3600 * 1000);
@@ -349,8 +351,8 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
   }
   if (command == QLatin1String("send") || command == QLatin1String("file")) {
     const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
-    if (!waitUntil([&] { return m.account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
-    m.account().getUserFromLocal();
+    if (!waitUntil([&] { return NoteServices::of(m).account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+    NoteServices::of(m).account().getUserFromLocal();
     return command == QLatin1String("send") ? cloud_command::runSend(m, args, waitMs) : cloud_command::runFile(m, args, waitMs);
   }
   QStringList writeErrors;

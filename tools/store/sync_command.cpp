@@ -1,4 +1,5 @@
 #include "sync_command.h"
+#include "dataMachine/note_services.h"
 
 #include "dataMachine/machine.h"
 #include "dataMachine/sync_run.h"
@@ -65,7 +66,7 @@ int runSync(NoteMachine &m, const QStringList &args, int waitMs) {
   }
   // A run that ended well uploads the stored files without a cloud copy; the
   // tool ends after them.
-  if (!waitUntil([&] { return !m.sync().isFileSyncing(); }, waitMs)) {
+  if (!waitUntil([&] { return !NoteServices::of(m).sync().isFileSyncing(); }, waitMs)) {
     std::fprintf(stderr, "korvane-store: the file upload did not end in time\n");
     return 1;
   }
@@ -86,11 +87,11 @@ int runExchange(NoteMachine &m, const QStringList &args, int waitMs) {
   const QString id = args[0];
   const EntityPtr e = m.getEntityById(id);
   std::optional<QVariantMap> check, save;
-  m.sync().checkNoteVersion(id, e ? e->updateTime : 0, [&](const QVariantMap &r) { check = r; });
+  NoteServices::of(m).sync().checkNoteVersion(id, e ? e->updateTime : 0, [&](const QVariantMap &r) { check = r; });
   if (!waitUntil([&] { return check.has_value(); }, waitMs)) return 1;
   const bool ok = check->value(QStringLiteral("status")) == QLatin1String("OK");
   if (ok && check->value(QStringLiteral("isNeedUpdate")).toBool()) {
-    m.sync().getDockNewApi(id, [&](const QVariantMap &r) { save = r; });
+    NoteServices::of(m).sync().getDockNewApi(id, [&](const QVariantMap &r) { save = r; });
     if (!waitUntil([&] { return save.has_value(); }, waitMs)) return 1;
   }
   OJson out{{"check", mapJson(*check)}, {"save", save ? mapJson(*save) : OJson()}};

@@ -1,5 +1,6 @@
 // The stored text is stable: after one read-write pass, reading and writing changes nothing.
 #include "dataMachine/machine.h"
+#include "dataMachine/note_services.h"
 #include "serialization_test_util.h"
 
 #include <QtCore/QRegularExpression>
@@ -27,7 +28,8 @@ void expectStable(const QString &content, const char *name) {
 }  // namespace
 
 TEST(MarkdownRoundTrip, GuideNotes) {
-  NoteMachine machine;
+  NoteServices::Owned machineOwned = NoteServices::make();
+  NoteMachine &machine = *machineOwned;
   ASSERT_EQ(machine.guides().contents().size(), 6);
   for (const QString &content : machine.guides().contents()) {
     expectStable(content, "guide");
