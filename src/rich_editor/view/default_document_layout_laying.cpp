@@ -61,6 +61,9 @@ void DefaultDocumentLayout::layOutMoreRows() {
   }
   ensureTops();
   updateCaret();  // a caret in the part laid out now shows
+  // A height taken while painting reaches the host later: it hears it before
+  // the news that the text is laid out, which it may measure the host by.
+  notifyHeight();
   if (laidOutMore_) laidOutMore_();
   if (!laying_.isEmpty()) layingTimer_->start();
 }
