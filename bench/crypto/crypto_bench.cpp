@@ -88,7 +88,7 @@ void BM_RetryWithoutMarkers(benchmark::State &state) {
   m.init();
   // As the account page does: the password is set (the index saved), then the retry runs.
   NoteServices::of(m).sync().setMd5key(QStringLiteral("secret1"));
-  if (m.allNoteList().size() != kNotes) state.SkipWithError("store not loaded");
+  if (m.state().allNoteList.size() != kNotes) state.SkipWithError("store not loaded");
   const QHash<QString, qint64> before = noteStamps();
   qint64 longest = 0;
   for (auto _ : state) {

@@ -157,7 +157,7 @@ struct LoopBench {
     store_testing::writeStore({std::make_shared<Entity>(*bigNote())});
     machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
-    const EntityPtr e = machine->currentEntity();
+    const EntityPtr e = machine->state().currentEntity;
     em.setStore(machine.get());
     em.reInit(e);
     loop = std::make_unique<ChangeLoop>(machine.get(), &em, &sync);
@@ -303,7 +303,7 @@ struct LargeFlowBench {
     machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
     em.setStore(machine.get());
-    em.reInit(machine->currentEntity());
+    em.reInit(machine->state().currentEntity);
     // The reading pool's threads, which the program makes as it reads its first notes.
     for (int i = 0; i < 2; ++i) jobs::start({.pool = jobs::Pool::noteRead}, [](jobs::Job &) { QThread::msleep(50); });
     while (jobs::activeCount() > 0) QThread::msleep(10);
@@ -350,7 +350,7 @@ BENCHMARK(BM_UndoLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
 // the layer shows it.
 void BM_MergeLargeFlowchart(benchmark::State &state) {
   LargeFlowBench f;
-  const EntityPtr note = f.machine->currentEntity();
+  const EntityPtr note = f.machine->state().currentEntity;
   const double ax = f.movedX(), bx = ax + 3;
   bool toB = true;
   for (auto _ : state) {

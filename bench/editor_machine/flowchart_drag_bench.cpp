@@ -112,7 +112,7 @@ struct DragFixture {
     machine->init();
     em.setStore(machine.get());
     em.setClock([this] { return clock; });
-    em.reInit(machine->currentEntity());
+    em.reInit(machine->state().currentEntity);
     em.switchMode(EditorLayer::flow);
     loop = std::make_unique<ChangeLoop>(machine.get(), &em, &sync);
     loop->tick();

@@ -40,7 +40,7 @@ struct PageWindow {
     store_testing::writeStore({makeNote(dir.path())});
     machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
-    note = machine->currentEntity();
+    note = machine->state().currentEntity;
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());

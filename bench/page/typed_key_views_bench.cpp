@@ -66,7 +66,7 @@ void makeLargeFirstNote() {
     NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
     NoteMachine &store = *storeOwned;
     store.init();
-    return store.curEntityId();
+    return store.state().curEntityId;
   }();
   NoteFileRead read = FolderSnapshot{.folder = file::localPath()}.read(id);
   QString content;

@@ -87,11 +87,11 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
     state.SkipWithError("no loopback service");
     return;
   }
-  const Deployment before = store.deployment();
+  const Deployment before = store.state().deployment;
   Deployment d = before;
   d.setSiteUrl(fake.url());
   store.setDeployment(d);
-  const int notes = store.allNoteList().size();
+  const int notes = store.state().allNoteList.size();
   QObject page;
   for (auto _ : state) {
     std::optional<QElapsedTimer> since;
@@ -133,17 +133,17 @@ void BM_SignOutCleaning(benchmark::State &state) {
     state.SkipWithError("no loopback service");
     return;
   }
-  const Deployment before = store.deployment();
+  const Deployment before = store.state().deployment;
   Deployment d = before;
   d.setSiteUrl(fake.url());
   store.setDeployment(d);
-  const int notes = store.allNoteList().size();
+  const int notes = store.state().allNoteList.size();
   for (auto _ : state) {
     state.PauseTiming();
     // The generated notes (again after a cleaning), made a first account's
     // as a sign-in makes them.
     store.waitForWrites();
-    if (store.allNoteList().size() < notes) {
+    if (store.state().allNoteList.size() < notes) {
       bench_store::generate(notes);
       store.init();
     }
@@ -155,17 +155,17 @@ void BM_SignOutCleaning(benchmark::State &state) {
     store.init();
     store.waitForWrites();
     settle();
-    const int held = store.allNoteList().size();
+    const int held = store.state().allNoteList.size();
     if (held < notes) {
       state.SkipWithError("the account does not hold the notes");
       break;
     }
-    const QString firstNote = store.allNoteList().value(0);
+    const QString firstNote = store.state().allNoteList.value(0);
     state.ResumeTiming();
     LoopWatch watch(file::localFile(QStringLiteral("13800000000-db.json")));
     home->actions()->signOut(true);
     const bool cleared = waitUntil([&] {
-      return NoteServices::of(store).account().userInfo().value(QStringLiteral("phone")).toString().isEmpty() && store.isLoaded() &&
+      return NoteServices::of(store).account().userInfo().value(QStringLiteral("phone")).toString().isEmpty() && store.state().isLoaded &&
              jobs::activeCount(jobs::Pool::storage) == 0 && !QFile::exists(file::localFile(Entity::filePathFor(firstNote)));
     });
     settle();
@@ -181,7 +181,7 @@ void BM_SignOutCleaning(benchmark::State &state) {
   store.setDeployment(before);
   // The generated store back for whatever runs next.
   store.waitForWrites();
-  if (store.allNoteList().size() < notes) {
+  if (store.state().allNoteList.size() < notes) {
     bench_store::generate(notes);
     store.init();
   }

@@ -80,7 +80,7 @@ namespace {
 // further down.
 void BM_NotifyOneRecordChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
-  const QString id = state.range(0) == 0 ? store.curEntityId() : store.allNoteList()[store.allNoteList().size() / 2];
+  const QString id = state.range(0) == 0 ? store.state().curEntityId : store.state().allNoteList[store.state().allNoteList.size() / 2];
   const int builds = app->shell()->themeBuilds();
   int n = 0;
   for (auto _ : state) {
@@ -94,7 +94,7 @@ void BM_NotifyOneRecordChange(benchmark::State &state) {
 // lists, as a sync batch notifies), nothing written: what the listeners pay.
 void BM_NotifyTreeChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
-  const QString id = store.foldList().value(store.foldList().size() / 2);
+  const QString id = store.state().foldList.value(store.state().foldList.size() / 2);
   for (auto _ : state) {
     store.onToggleFold(id);
     settle();
@@ -109,7 +109,7 @@ void BM_UpdateEntityAndPaintList(benchmark::State &state) {
   const int builds = app->shell()->themeBuilds();
   int n = 0;
   for (auto _ : state) {
-    const QString id = store.allNoteList()[(n * 37) % store.allNoteList().size()];
+    const QString id = store.state().allNoteList[(n * 37) % store.state().allNoteList.size()];
     store.updateEntity(id, {.title = QStringLiteral("title %1").arg(++n)});
     settle();
     list->viewport()->repaint();
@@ -268,7 +268,7 @@ void BM_FontSizeWithLargeNote(benchmark::State &state) {
   home->actions()->openFromList(id);
   NoteArea *area = home->view()->right()->editor();
   QDeadlineTimer ready(60000);
-  while (!(area->page() && area->page()->isVisible() && store.curEntityId() == id) && !ready.hasExpired())
+  while (!(area->page() && area->page()->isVisible() && store.state().curEntityId == id) && !ready.hasExpired())
     QCoreApplication::processEvents();
   if (ready.hasExpired()) {
     state.SkipWithError("the large note did not open");

@@ -28,7 +28,7 @@ void BM_FirstStartInit(benchmark::State &state) {
     state.ResumeTiming();
     m->init();
     state.PauseTiming();
-    if (m->allNoteList().size() != 6) state.SkipWithError("guide notes not made");
+    if (m->state().allNoteList.size() != 6) state.SkipWithError("guide notes not made");
     m->waitForWrites();
     m.reset();
     dir.reset();

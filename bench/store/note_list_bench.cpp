@@ -19,7 +19,7 @@ void savedNoteReachesTheRows(benchmark::State &state, Follow follow) {
   NoteMachine &m = *mOwned;
   m.init();
   NoteListModel model;
-  model.refresh(m.search().rows(), m.curEntityId(), false);
+  model.refresh(m.search().rows(), m.state().curEntityId, false);
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -40,7 +40,7 @@ void BM_NoteListPlacesOneRow(benchmark::State &state) {
 
 void BM_NoteListComparesEveryRow(benchmark::State &state) {
   savedNoteReachesTheRows(state, [](const NoteMachine &m, NoteListModel &model, const QString &) {
-    model.refresh(m.search().rows(), m.curEntityId(), false);
+    model.refresh(m.search().rows(), m.state().curEntityId, false);
   });
 }
 }  // namespace

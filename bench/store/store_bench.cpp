@@ -17,7 +17,7 @@ void BM_LoadStore(benchmark::State &state) {
     NoteMachine &m = *mOwned;
     m.init();
     benchmark::DoNotOptimize(m.search().rows().size());
-    if (m.allNoteList().size() != kNotes) state.SkipWithError("store not loaded");
+    if (m.state().allNoteList.size() != kNotes) state.SkipWithError("store not loaded");
   }
 }
 
@@ -43,7 +43,7 @@ void BM_SaveIndexAfterOneChange(benchmark::State &state) {
   m.save();
   int n = 0;
   for (auto _ : state) {
-    const QString id = m.allNoteList()[(n++ * 37) % m.allNoteList().size()];
+    const QString id = m.state().allNoteList[(n++ * 37) % m.state().allNoteList.size()];
     m.getEntityById(id)->update({.title = QStringLiteral("changed %1").arg(n)});
     m.save();
     m.waitForWrites();
@@ -58,7 +58,7 @@ void BM_IndexTextAfterOneChange(benchmark::State &state) {
   benchmark::DoNotOptimize(m.indexText());
   int n = 0;
   for (auto _ : state) {
-    const QString id = m.allNoteList()[(n++ * 37) % m.allNoteList().size()];
+    const QString id = m.state().allNoteList[(n++ * 37) % m.state().allNoteList.size()];
     m.getEntityById(id)->update({.title = QStringLiteral("changed %1").arg(n)});
     benchmark::DoNotOptimize(m.indexText());
   }
@@ -71,7 +71,7 @@ void BM_TypedCharacter(benchmark::State &state) {
   NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
   NoteMachine &m = *mOwned;
   m.init();
-  const QString id = m.allNoteList()[m.allNoteList().size() / 2];
+  const QString id = m.state().allNoteList[m.state().allNoteList.size() / 2];
   const EntityPtr note = m.getEntityDetailById(id);
   if (!note || !note->content) return state.SkipWithError("note not loaded");
   QString text = *note->content;
@@ -88,7 +88,7 @@ void BM_StrokeAddedToLargeDrawing(benchmark::State &state) {
   NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
   NoteMachine &m = *mOwned;
   m.init();
-  const EntityPtr note = m.getEntityDetailById(m.allNoteList()[m.allNoteList().size() / 3]);
+  const EntityPtr note = m.getEntityDetailById(m.state().allNoteList[m.state().allNoteList.size() / 3]);
   if (!note || !note->content) return state.SkipWithError("note not loaded");
   auto stroke = [](int i) {
     QString points;

@@ -103,7 +103,7 @@ void BM_FullSyncOfEveryNote(benchmark::State &state) {
     state.counters["peak_over_loaded_mb"] = (statusKb("VmHWM:") - before) / 1024.0;
     state.counters["loaded_notes"] = [&] {
       int n = 0;
-      for (const auto &e : f.store->entityMap().entries()) n += e.second->isContentLoaded();
+      for (const auto &e : f.store->state().entityMap.entries()) n += e.second->isContentLoaded();
       return n;
     }();
   }
@@ -122,7 +122,7 @@ BENCHMARK(BM_RunWithNothingToSync)->Iterations(50)->Unit(benchmark::kMillisecond
 void BM_CheckAllBody(benchmark::State &state) {
   Fixture &f = fixture();
   for (auto _ : state) benchmark::DoNotOptimize(NoteServices::of(*f.store).sync().checkAllBody().dump());
-  state.counters["notes"] = double(f.store->allNoteList().size() + f.store->recycleList().size());
+  state.counters["notes"] = double(f.store->state().allNoteList.size() + f.store->state().recycleList.size());
 }
 BENCHMARK(BM_CheckAllBody)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -136,7 +136,7 @@ void BM_TagsOfOneReplyMerged(benchmark::State &state) {
   for (int i = 0; i < kTags; i += 2) tags.push_back("标签-" + std::to_string(i));
   const FakeNotes::Json data{{"docs", FakeNotes::Json::array()}, {"tags", tags}, {"syncTime", 1}};
   const QByteArray body = QByteArray::fromStdString(FakeNotes::Json{{"code", 0}, {"message", ""}, {"data", data}}.dump());
-  const QString id = f.store->allNoteList().first();
+  const QString id = f.store->state().allNoteList.first();
   for (auto _ : state) {
     f.fake.script(QStringLiteral("/api/doc/list"), {FakeService::Fault::none, 200, body});
     bool done = false;
@@ -146,7 +146,7 @@ void BM_TagsOfOneReplyMerged(benchmark::State &state) {
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
   }
-  state.counters["tags"] = double(f.store->tagList().size());
+  state.counters["tags"] = double(f.store->state().tagList.size());
 }
 BENCHMARK(BM_TagsOfOneReplyMerged)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -210,7 +210,7 @@ void runScriptedBatch(benchmark::State &state, const QStringList &ids, const Fak
 // text each (paragraphs of 2,000 characters, encrypted) that it does not hold.
 void BM_StartUpSyncOfTenLargeNotes(benchmark::State &state) {
   Fixture &f = fixture();
-  const QString key = f.store->md5key();
+  const QString key = f.store->state().md5key;
   QString paragraph;
   while (paragraph.size() < 2000) paragraph += QStringLiteral("一段很长的同步文字，");
   const std::string cipher = EncryptData::encryptAES(paragraph, key, Deployment::defaultCounterBlock()).toStdString();
@@ -244,7 +244,7 @@ BENCHMARK(BM_StartUpSyncOfTenLargeNotes)->Iterations(1)->UseManualTime()->Unit(b
 // A reply of about 150 MB: one note with a 150 MB title.
 void BM_ReplyWithAHugeTitle(benchmark::State &state) {
   Fixture &f = fixture();
-  const QString id = f.store->allNoteList().last();
+  const QString id = f.store->state().allNoteList.last();
   for (auto _ : state) {
     ReplyFile file;
     file.write(R"({"docs":[{"docId":")" + id.toStdString() + R"(","status":0,"parentId":"0","title":")");

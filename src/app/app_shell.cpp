@@ -96,7 +96,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteServices *services, QWidget *parent
     if (const TokenStore::Trouble told = services->account().tokenStore().trouble(); told != TokenStore::Trouble::none)
       QTimer::singleShot(0, this, guard(lcShell, "keyring trouble", [keyringNotice, told] { keyringNotice(told); }));
     connectGuarded(store, &NoteMachine::indexUnreadable, this, lcShell, "unreadable index", [this] { askAboutDamagedIndex(); });
-    if (store->isLoaded() && store->indexSaveBlocked())
+    if (store->state().isLoaded && store->state().indexSaveBlocked)
       QTimer::singleShot(0, this, guard(lcShell, "unreadable index", [this] { askAboutDamagedIndex(); }));
   }
   guarded(lcShell, "first build", [this] { build(); });
@@ -110,7 +110,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteServices *services, QWidget *parent
 
 void AppLifecycleReactor::askAboutDamagedIndex() {
   NoteMachine *store = context_.noteMachine;
-  if (!store || !store->indexSaveBlocked() || indexQuestionOpen_) return;
+  if (!store || !store->state().indexSaveBlocked || indexQuestionOpen_) return;
   indexQuestionOpen_ = true;
   const QString text =
       QStringLiteral("数据文件夹“%1”中的索引文件“%2”无法读取。笔记已从笔记文件找回，"

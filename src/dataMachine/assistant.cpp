@@ -39,7 +39,7 @@ OJson Assistant::askMessages(const OJson &conversation, const QString &question)
 void Assistant::askTextGeneration(const EntityPtr &note, const QString &question, ResultDone done) {
   if (!note) return answerLater(this, std::move(done), errorMap(QStringLiteral("笔记不存在")));
   if (!textGen_) textGen_ = new TextGenClient(this);
-  textGen_->setSettings({.serviceUrl = store().deployment().aiUrl(), .apiKey = store().deployment().aiApiKey()});
+  textGen_->setSettings({.serviceUrl = store().state().deployment.aiUrl(), .apiKey = store().state().deployment.aiApiKey()});
   const bool keep = isConversation(note->messages);
   OJson messages = askMessages(note->messages, question);
   textGen_->ask(messages, this,

@@ -114,12 +114,12 @@ public:
   void init();
   // init() for event-loop callbacks: catches and reports instead of throwing.
   void initGuarded();
-  // The open note init() left unread ("" when none): currentEntity() is none
+  // The open note init() left unread ("" when none): state().currentEntity is none
   // until loadOpenNote().
   QString openNoteLeftUnread() const {
     return s_.currentEntity || start_.unreadOpen != s_.curEntityId ? QString() : start_.unreadOpen;
   }
-  // Takes that note as currentEntity(): its record when a read was offered
+  // Takes that note as state().currentEntity: its record when a read was offered
   // (offerNoteFile), else its file, as init() would have; then notifies.
   // False (nothing changes) when another note was opened meanwhile.
   bool loadOpenNote();
@@ -333,10 +333,9 @@ public:
   bool setSyncDigest(const QString &digest);
   // The stored key's check against the account's notes: "checked",
   // "refused" or "" (not yet; a new digest clears it), and the notes sent
-  // under a key later refused, to be sent again under the right one. Kept in
-  // the index; setting saves it.
-  const QString &syncKeyState() const { return s_.keyState; }
-  const QStringList &resendList() const { return s_.resendList; }
+  // under a key later refused, to be sent again under the right one
+  // (state().keyState, state().resendList). Kept in the index; setting saves
+  // it.
   void setSyncKeyState(const QString &state, const QStringList &resend);
   // After notes were rewritten without the page (the decryption retry): with
   // rewritten the search list is sorted again and the index saved; the open
@@ -345,42 +344,14 @@ public:
   void reopenAfterRewrite(bool rewritten);
 
   // ---- state ------------------------------------------------------------------
-  // What the store holds (store_state.h). Views read it through the const
-  // accessors below; every change goes through an operation of this class,
-  // which saves and notifies.
+  // What the store holds (store_state.h). Views read it through this const
+  // view; every change goes through an operation of this class, which saves
+  // and notifies.
   using State = StoreState;
+  const StoreState &state() const { return s_; }
 
-  const EntityMap &entityMap() const { return s_.entityMap; }
-  int totalCount() const { return s_.totalCount; }
-  const QStringList &allNoteList() const { return s_.allNoteList; }
-  const QStringList &foldList() const { return s_.foldList; }
-  const QStringList &recycleList() const { return s_.recycleList; }
-  const QStringList &deletedList() const { return s_.deletedList; }
-  const QStringList &favList() const { return s_.favList; }
-  const QStringList &tagList() const { return s_.tagList; }
-  const QString &curEntityId() const { return s_.curEntityId; }
-  const EntityPtr &currentEntity() const { return s_.currentEntity; }
-  const QString &curFoldType() const { return s_.curFoldType; }
-  const QMap<QString, QString> &foldTypeMap() const { return s_.foldTypeMap; }
-  const QString &curTag() const { return s_.curTag; }
-  const QString &errorTxt() const { return s_.errorTxt; }
-  bool changeCurRefresh() const { return s_.changeCurRefresh; }
-  const QString &mainPage() const { return s_.mainPage; }
-  const QString &localPath() const { return s_.localPath; }
-  const QString &version() const { return s_.version; }
-  const QString &md5key() const { return s_.md5key; }
-  bool isFirstLaunch() const { return s_.isFirstLaunch; }
-  qint64 lastUpdateTime() const { return s_.lastUpdateTime; }
-  const Deployment &deployment() const { return s_.deployment; }
-  const QString &siteUrl() const { return s_.deployment.siteUrl(); }
-  const QString &fileHostUrl() const { return s_.deployment.fileHostUrl(); }
-  int connectTimeoutMs() const { return s_.connectTimeoutMs; }
-  int receiveTimeoutMs() const { return s_.receiveTimeoutMs; }
   // The guide notes an empty store is given.
   const GuideNotes &guides() const { return guides_; }
-  bool indexSaveBlocked() const { return s_.indexSaveBlocked; }
-  const QString &indexError() const { return s_.indexError; }
-  bool isLoaded() const { return s_.isLoaded; }
 
   // The store's files in its data folder: the write queue, what a file
   // holds now, reads for jobs, the other accounts' ids (data_folder_files.h).

@@ -50,14 +50,14 @@ void NoteSearch::refreshRow(const Entity &e) {
 }
 
 QString NoteSearch::heldQuery() const {
-  return controller_ && store_.curFoldType() == QLatin1String("ALL") ? controller_->text() : QString();
+  return controller_ && store_.state().curFoldType == QLatin1String("ALL") ? controller_->text() : QString();
 }
 
 void NoteSearch::findAgain() {
   // Rows of notes that left the live ones go now; the search brings the rest.
   changed_ = true;
   if (rows_.removeIf([&](const SearchRow &row) {
-        const EntityPtr e = store_.entityMap().value(row.id);
+        const EntityPtr e = store_.state().entityMap.value(row.id);
         return !e || e->status != 0;
       }) > 0)
     remade();
@@ -67,14 +67,14 @@ void NoteSearch::findAgain() {
 bool NoteSearch::placeQueryRows(const QStringList &ids) {
   if (running_) return false;
   auto isLive = [&](const QString &id) {
-    const EntityPtr e = store_.entityMap().value(id);
+    const EntityPtr e = store_.state().entityMap.value(id);
     return e && e->status == 0 && e->id == id;
   };
   for (const QString &id : ids)
     if (isLive(id) && rowOf(id) < 0) return false;
   bool sorted = true;
   for (const QString &id : ids) {
-    const EntityPtr e = store_.entityMap().value(id);
+    const EntityPtr e = store_.state().entityMap.value(id);
     const int r = rowOf(id);
     const bool live = isLive(id);
     if (r < 0) continue;
@@ -95,16 +95,16 @@ bool NoteSearch::placeQueryRows(const QStringList &ids) {
 void NoteSearch::showList(const QStringList &ids) {
   // The list of every note while the search field holds a query is that
   // query's result.
-  if (&ids == &store_.allNoteList() && !heldQuery().isEmpty()) return findAgain();
+  if (&ids == &store_.state().allNoteList && !heldQuery().isEmpty()) return findAgain();
   // The list shows something else now.
   stop();
   remade();
-  showsLive_ = &ids == &store_.allNoteList();
+  showsLive_ = &ids == &store_.state().allNoteList;
   rows_.clear();
   if (ids.isEmpty()) return;
   rows_.reserve(ids.size());
   for (const QString &id : ids) {
-    EntityPtr e = store_.entityMap().value(id);
+    EntityPtr e = store_.state().entityMap.value(id);
     if (!e) {
       hooks_.dropMissing(id);
       continue;
@@ -125,12 +125,12 @@ void NoteSearch::place(const QStringList &ids) {
   // A query's result keeps its filter: its rows are refreshed or leave, and
   // a live note it does not list (back from the bin, new) runs it again.
   if (!showsLive_ && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
-  if (!showsLive_) return showList(store_.allNoteList());
+  if (!showsLive_) return showList(store_.state().allNoteList);
   // Listeners learn of the placed rows from notesChanged.
   for (const QString &id : ids) hooks_.rowChanged(id);
   // The usual edit: rows that stay where they are, refreshed in place.
   auto inPlace = [&](const QString &id) {
-    const EntityPtr e = store_.entityMap().value(id);
+    const EntityPtr e = store_.state().entityMap.value(id);
     const int r = rowOf(id);
     if (!e || e->status != 0 || e->id != id || r < 0) return false;
     const SearchRow row = rowFor(*e);
@@ -139,7 +139,7 @@ void NoteSearch::place(const QStringList &ids) {
     if (ordered) setRow(r, row);
     return ordered;
   };
-  if (ids.size() <= 8 && rows_.size() == store_.allNoteList().size() && std::all_of(ids.cbegin(), ids.cend(), inPlace))
+  if (ids.size() <= 8 && rows_.size() == store_.state().allNoteList.size() && std::all_of(ids.cbegin(), ids.cend(), inPlace))
     return;
   // A placed row goes where a stable sort would put it: newest first; among
   // equal times its old place, and a new row after the old ones, in order.
@@ -161,12 +161,12 @@ void NoteSearch::place(const QStringList &ids) {
     const int r = rowOf(id);
     if (r >= 0) from.push_back(r);
     // A live note is one of allNoteList; the count below checks it.
-    if (const EntityPtr e = store_.entityMap().value(id); e && e->status == 0 && e->id == id)
+    if (const EntityPtr e = store_.state().entityMap.value(id); e && e->status == 0 && e->id == id)
       placed.push_back({rowFor(*e), r >= 0 ? r : added++});
   }
   std::sort(from.begin(), from.end());
-  if (count - qsizetype(from.size()) + qsizetype(placed.size()) != store_.allNoteList().size())
-    return showList(store_.allNoteList());
+  if (count - qsizetype(from.size()) + qsizetype(placed.size()) != store_.state().allNoteList.size())
+    return showList(store_.state().allNoteList);
   std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
     return a.row.updateTime != b.row.updateTime ? a.row.updateTime > b.row.updateTime : a.order < b.order;
   });
@@ -198,7 +198,7 @@ void NoteSearch::place(const QStringList &ids) {
     const SearchRow *last = nullptr;
     for (qsizetype i = low; i < std::min(count, high + 1); ++i) {
       if (check(i)) continue;
-      if (last && last->updateTime < list[i].updateTime) return showList(store_.allNoteList());
+      if (last && last->updateTime < list[i].updateTime) return showList(store_.state().allNoteList);
       last = &list[i];
     }
   }
@@ -237,7 +237,7 @@ void NoteSearch::place(const QStringList &ids) {
 void NoteSearch::refreshTexts() {
   remade();
   for (SearchRow &row : rows_) {
-    if (EntityPtr e = store_.entityMap().value(row.id)) {
+    if (EntityPtr e = store_.state().entityMap.value(row.id)) {
       row.title = e->title;
       row.summary = e->summary;
     } else {

@@ -64,7 +64,7 @@ void NoteSearch::find(const QString &query, bool isTag) {
   stop();
   query_.clear();
   if (query.isEmpty()) {
-    showList(store_.allNoteList());
+    showList(store_.state().allNoteList);
     hooks_.notify();
     return;
   }
@@ -72,8 +72,8 @@ void NoteSearch::find(const QString &query, bool isTag) {
   if (isTag) {
     showsLive_ = false;
     rows_.clear();
-    for (const QString &id : std::as_const(store_.allNoteList())) {
-      const EntityPtr e = store_.entityMap().value(id);
+    for (const QString &id : std::as_const(store_.state().allNoteList)) {
+      const EntityPtr e = store_.state().entityMap.value(id);
       if (e && tagMatches(e->tags, needle)) rows_.append(rowFor(*e));
     }
     sort();
@@ -85,9 +85,9 @@ void NoteSearch::find(const QString &query, bool isTag) {
   // until a record or the lists' members change.
   if (!notes_) {
     auto notes = std::make_shared<std::vector<Note>>();
-    notes->reserve(size_t(store_.allNoteList().size()));
-    for (const QString &id : std::as_const(store_.allNoteList())) {
-      const EntityPtr e = store_.entityMap().value(id);
+    notes->reserve(size_t(store_.state().allNoteList.size()));
+    for (const QString &id : std::as_const(store_.state().allNoteList)) {
+      const EntityPtr e = store_.state().entityMap.value(id);
       if (!e) continue;
       Note n{.row = rowFor(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = store_.files().noteWriteSerial(id)};
       if (n.loaded) {
@@ -210,7 +210,7 @@ void NoteSearch::take(quint64 serial, Batch &batch) {
     running_ = false;
     if (batch.matches) lastMatches_ = std::move(batch.matches);
     if (batch.folderGone) {
-      qCWarning(lcSearch) << "the data folder cannot be read for a search:" << store_.localPath();
+      qCWarning(lcSearch) << "the data folder cannot be read for a search:" << store_.state().localPath;
       hooks_.readFailed(QStringLiteral("数据文件夹无法读取（已移动、删除或无权限），搜索已停止，结果未包含笔记正文"));
     }
     QStringList unseen;

@@ -87,7 +87,7 @@ void SyncService::uploadFile(const QString &link, const QString &type, UploadDon
   if (!canSync()) return refuse();
   const QString text = link.startsWith(kLinkFilePrefix) ? link.mid(kLinkFilePrefix.size()) : link;
   const QStringList pieces = text.split(kLinkSep);
-  const QString host = store().deployment().fileHostUrl();
+  const QString host = store().state().deployment.fileHostUrl();
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   if (host.isEmpty() || !remote.startsWith(host + u'/')) return refuse();  // no cloud copy named
   const QString key = remote.mid(host.size() + 1);
@@ -100,7 +100,7 @@ void SyncService::uploadFile(const QString &link, const QString &type, UploadDon
 void SyncService::downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done,
                                       std::shared_ptr<TransferWatch> watch) {
   const QString path = storedFilePath(name);
-  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, store().deployment().serviceDomain()) ||
+  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, store().state().deployment.serviceDomain()) ||
       !file::checkDir(QStringLiteral("file"))) {
     QTimer::singleShot(0, this, [done, path] {
       guarded(lcMachineCloud, "download refused", [&] {
@@ -129,7 +129,7 @@ QString SyncService::reduceUrl(const QString &link) {
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   // Queued with the writer: there in a moment.
   if (store().files().isWriting(QStringLiteral("file/") + name)) return path;
-  if (cloud_files::isDownloadAllowed(remote, store().deployment().serviceDomain())) {
+  if (cloud_files::isDownloadAllowed(remote, store().state().deployment.serviceDomain())) {
     QTimer::singleShot(NoteMachine::delays().reduceDownload, this, [this, remote, name] {
       guarded(lcMachineCloud, "missing file", [&] { downloadFileFromUrl(remote, name); });
     });
@@ -194,7 +194,7 @@ void SyncService::entityFileSync(const EntityPtr &entity, SyncDone done) {
   };
   *step = [self, run, weakStep = std::weak_ptr<std::function<void()>>(step), finish] {
     if (!self) return;
-    const QString hostUrl = self->store().deployment().fileHostUrl();
+    const QString hostUrl = self->store().state().deployment.fileHostUrl();
     const QString hostName = cloud_files::hostName(hostUrl);
     const QString userId = self->services_.account().userInfo().value(QStringLiteral("id")).toString();
     // Uploads a stored file; `record` writes its address into the note.
@@ -258,11 +258,11 @@ void SyncService::allFileSync(SyncDone done) {
   // others from the note files as the store leaves them (bytes still queued
   // or kept after a failed write first), found and read on a worker, so the
   // window does not wait.
-  const QString hostName = cloud_files::hostName(store().deployment().fileHostUrl());
+  const QString hostName = cloud_files::hostName(store().state().deployment.fileHostUrl());
   const QString fileFolder = store().files().folder() + QStringLiteral("/file");
   QStringList candidates, toRead;
-  for (const QString &id : store().allNoteList()) {
-    const EntityPtr e = store().entityMap().value(id);
+  for (const QString &id : store().state().allNoteList) {
+    const EntityPtr e = store().state().entityMap.value(id);
     if (e && e->isContentLoaded()) {
       if (hasLocalOnlyFile(*e->content, e->bgFilePath, hostName, fileFolder)) candidates << id;
     } else {
@@ -295,7 +295,7 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
   };
   auto run = std::make_shared<AllRun>();
   // In the order of the live-note list, as it is now.
-  for (const QString &id : store().allNoteList())
+  for (const QString &id : store().state().allNoteList)
     if (found.contains(id)) run->ids << id;
   setFileSync(true, 0, int(run->ids.size()));
   QPointer<SyncService> self(this);
@@ -314,14 +314,14 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
     };
     if (run->next < run->ids.size()) {
       const QString id = run->ids[run->next++];
-      if (const EntityPtr held = self->store().entityMap().value(id); held && held->isContentLoaded())
+      if (const EntityPtr held = self->store().state().entityMap.value(id); held && held->isContentLoaded())
         return upload(held, true);
       // Read on a worker; a note written or gone meanwhile waits for the next run.
       jobs::start<NoteFileRead>(
           {.pool = jobs::Pool::cloudScan, .context = self},
           [files = self->store().files().snapshot(), id](jobs::Job &) { return files.read(id); },
           [self, upload, next = weakStep.lock()](NoteFileRead read) {
-            const EntityPtr held = self->store().entityMap().value(read.id);
+            const EntityPtr held = self->store().state().entityMap.value(read.id);
             const bool wasLoaded = held && held->isContentLoaded();
             if (const EntityPtr note = self->store().adoptStoredRead(std::move(read))) return upload(note, wasLoaded);
             (*next)();

@@ -20,11 +20,11 @@
 Q_LOGGING_CATEGORY(lcCrypt, "dataMachine.crypt", QtWarningMsg)
 
 QString SyncService::syncKey() const {
-  const QString &key = store().md5key();
+  const QString &key = store().state().md5key;
   return EncryptData::isMd5Hex(key) ? key : QString();
 }
 
-NoteCipher SyncService::cipher() const { return NoteCipher(syncKey(), store().deployment().counterBlock()); }
+NoteCipher SyncService::cipher() const { return NoteCipher(syncKey(), store().state().deployment.counterBlock()); }
 
 bool SyncService::verifyMd5key(const QString &text) const {
   const QString key = syncKey();
@@ -35,19 +35,19 @@ bool SyncService::setMd5key(const QString &password) {
   const bool wasRefused = isKeyRefused();
   const bool changed = store().setSyncDigest(EncryptData::generateMD5(password));
   // Its callers checked it against the account's notes first.
-  store().setSyncKeyState(QStringLiteral("checked"), store().resendList());
+  store().setSyncKeyState(QStringLiteral("checked"), store().state().resendList);
   sentUnderKey_.clear();
   resendNotes();
   if (wasRefused) emit statusChanged();
   return changed;
 }
 
-bool SyncService::isKeyRefused() const { return hasSyncPassword() && store().syncKeyState() == QLatin1String("refused"); }
+bool SyncService::isKeyRefused() const { return hasSyncPassword() && store().state().keyState == QLatin1String("refused"); }
 
-bool SyncService::isKeyChecked() const { return store().syncKeyState() == QLatin1String("checked"); }
+bool SyncService::isKeyChecked() const { return store().state().keyState == QLatin1String("checked"); }
 
 void SyncService::resendNotes() {
-  const QStringList ids = store().resendList();
+  const QStringList ids = store().state().resendList;
   if (ids.isEmpty()) return;
   QList<EntityPtr> notes;
   qint64 now = Entity::nowMs();
@@ -57,7 +57,7 @@ void SyncService::resendNotes() {
       notes << e;
     }
   qCInfo(lcCrypt) << notes.size() << "notes sent under a refused key go again under the right one";
-  store().setSyncKeyState(store().syncKeyState(), {});
+  store().setSyncKeyState(store().state().keyState, {});
   if (!notes.isEmpty()) store().apply({.notes = notes, .place = StoreChange::Rows::place});
 }
 
@@ -87,7 +87,7 @@ int SyncService::undecrypted(const QList<ServiceNote> &notes) {
 void SyncService::refuseKey(int paragraphs, const QStringList &sent) {
   if (paragraphs > 0)
     qCWarning(lcCrypt) << paragraphs << "downloaded paragraphs did not decrypt: nothing is uploaded until the sync password is set again";
-  QStringList resend = store().resendList();
+  QStringList resend = store().state().resendList;
   QSet<QString> listed(resend.cbegin(), resend.cend());
   for (const QString &id : sent) sentUnderKey_.insert(id);
   for (const QString &id : std::as_const(sentUnderKey_))
@@ -195,7 +195,7 @@ void probeNext(SyncService &sync, std::shared_ptr<PasswordProbe> probe) {
   for (; probe->next < probe->ids.size() && docs.size() < size_t(kProbeBatch); ++probe->next)
     docs.push_back(sync_records::deletionRecord(probe->ids[probe->next], false));
   const sync_batch::Limits limits;
-  auto reader = std::make_shared<ProbeReader>(probe->key, sync.store().deployment().counterBlock(), limits.textBytes);
+  auto reader = std::make_shared<ProbeReader>(probe->key, sync.store().state().deployment.counterBlock(), limits.textBytes);
   sync.store().webClient().postStreamed(
       QStringLiteral("/doc/list"), QByteArray::fromStdString(OJson{{"docs", std::move(docs)}}.dump()), &sync, reader,
       jobs::Pool::sync,
@@ -230,7 +230,7 @@ void SyncService::checkStoredKey(ResultDone done) {
     // Only for the key still in use: a password set meanwhile was checked itself.
     if (key == syncKey() && !isKeyChecked() && !isKeyRefused()) {
       if (r.value(QStringLiteral("status")) == QLatin1String("OK")) {
-        store().setSyncKeyState(QStringLiteral("checked"), store().resendList());
+        store().setSyncKeyState(QStringLiteral("checked"), store().state().resendList);
       } else if (r.value(QStringLiteral("msg")) == wrongSyncPassword()) {
         qCWarning(lcCrypt) << "the stored sync password opens none of the account's notes: nothing is uploaded under it";
         refuseKey(0);
@@ -278,7 +278,7 @@ QString SyncService::convertToString(const QString &text) const { return cipher(
 
 void SyncService::checkAllNoteDecrypt(RetryDone done) {
   if (done) retry_.waiting.append(std::move(done));
-  retry_.ids = store().allNoteList();
+  retry_.ids = store().state().allNoteList;
   retry_.next = 0;
   if (retry_.active) return;
   retry_.active = true;
@@ -315,7 +315,7 @@ void SyncService::retryDecryptSlice() {
 }
 
 bool SyncService::retryDecryptNote(const QString &id, const NoteCipher &c) {
-  EntityPtr e = store().entityMap().value(id);
+  EntityPtr e = store().state().entityMap.value(id);
   // Gone or no longer live since the walk started.
   if (!e || e->status != 0) return false;
   const bool wasLoaded = e->isContentLoaded();
@@ -326,7 +326,7 @@ bool SyncService::retryDecryptNote(const QString &id, const NoteCipher &c) {
         !read.entity->content->contains(NoteCipher::failMarker()))
       return false;
     if (!store().offerNoteFile(std::move(read))) return false;
-    e = store().entityMap().value(id);
+    e = store().state().entityMap.value(id);
     if (!e || !e->isContentLoaded()) return false;
   }
   const std::optional<QString> fresh = e->content ? c.retryMarked(*e->content) : std::nullopt;

@@ -199,7 +199,7 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
   }
   // The batches only marked the index; it is written once, now.
   guarded(lcSyncRun, "index save", [&] { store_.flushIndex(); });
-  result_.lastUpdateTime = store_.lastUpdateTime();
+  result_.lastUpdateTime = store_.state().lastUpdateTime;
   // Files stored before sync was possible (signed out, sync off) go up now.
   if (ok) guarded(lcSyncRun, "file upload", [&] { NoteServices::of(store_).sync().allFileSync(); });
   emit finished(result_);

@@ -268,7 +268,7 @@ void SyncService::sendUnsent(const QStringList &ids, ResultDone done) {
 
 bool SyncService::mergesUnsent(const QString &id) {
   const EntityPtr note = store().getEntityDetailById(id);
-  return note && note->isContentLoaded() && note->status == 0 && !store().deletedList().contains(id);
+  return note && note->isContentLoaded() && note->status == 0 && !store().state().deletedList.contains(id);
 }
 
 void SyncService::sendRecords(const QStringList &ids, ResultDone done) {
@@ -294,7 +294,7 @@ void SyncService::sendRecords(const QStringList &ids, ResultDone done) {
       while (r->sends.isEmpty() && !r->ids.isEmpty()) {
         const QString id = r->ids.takeFirst();
         const EntityPtr note = self->store().getEntityDetailById(id);
-        if (!note || !note->isContentLoaded() || note->status != 0 || self->store().deletedList().contains(id)) {
+        if (!note || !note->isContentLoaded() || note->status != 0 || self->store().state().deletedList.contains(id)) {
           qCWarning(lcSend) << "unsent record names a note that is gone:" << id << "; ignored";
           self->store().setUnsent(id, nullptr);
           continue;

@@ -121,7 +121,7 @@ void SyncService::setIsUpdating(bool flag) {
 
 void SyncService::checkUpdateApi(ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  store().webClient().post(QStringLiteral("/doc/check-user"), OJson{{"updateTime", store().lastUpdateTime()}}, this,
+  store().webClient().post(QStringLiteral("/doc/check-user"), OJson{{"updateTime", store().state().lastUpdateTime}}, this,
              needSyncAnswer(std::move(done)));
 }
 
@@ -130,18 +130,18 @@ qint64 SyncService::reportedTime(const Entity &e) const { return store().guides(
 OJson SyncService::checkAllBody() const {
   OJson docs = OJson::array();
   docs.get_ref<OJson::array_t &>().reserve(
-      size_t(store().allNoteList().size() + store().recycleList().size() + store().deletedList().size()));
+      size_t(store().state().allNoteList.size() + store().state().recycleList.size() + store().state().deletedList.size()));
   auto summary = [&](const QString &id, int status) {
     OJson item = OJson::object();
     item["docId"] = jsonutil::toStd(id);
-    if (EntityPtr e = store().entityMap().value(id)) item["updateTime"] = reportedTime(*e);
+    if (EntityPtr e = store().state().entityMap.value(id)) item["updateTime"] = reportedTime(*e);
     else item["updateTime"] = nullptr;
     item["status"] = status;
     docs.push_back(std::move(item));
   };
-  for (const QString &id : store().allNoteList()) summary(id, 0);
-  for (const QString &id : store().recycleList()) summary(id, 1);
-  for (const QString &id : store().deletedList())
+  for (const QString &id : store().state().allNoteList) summary(id, 0);
+  for (const QString &id : store().state().recycleList) summary(id, 1);
+  for (const QString &id : store().state().deletedList)
     docs.push_back(OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", 0}, {"status", 2}});
   return OJson{{"docs", std::move(docs)}};
 }
@@ -181,16 +181,16 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
   for (const QString &id : ids) {
     if (!file::isSafeId(id) || seen.contains(id)) continue;
     seen.insert(id);
-    if (store().deletedList().contains(id)) {
+    if (store().state().deletedList.contains(id)) {
       items << sync_batch::Item{.id = id, .deleted = true};
       continue;
     }
-    if (id == store().curEntityId()) emit aboutToExchange(id);
-    const EntityPtr held = store().entityMap().value(id);
+    if (id == store().state().curEntityId) emit aboutToExchange(id);
+    const EntityPtr held = store().state().entityMap.value(id);
     // Changes still unsent (made during this run) are merged into the
     // service's copy (keepUnsent), never sent as a newer whole note.
     items << sync_batch::Item{.id = id,
-                              .isFav = store().favList().contains(id),
+                              .isFav = store().state().favList.contains(id),
                               .serviceWins = (held && store().guides().isStock(*held)) || !store().unsent(id).is_null(),
                               .source = store().exchangeSource(id)};
   }
@@ -281,9 +281,9 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
   for (ServiceNote &n : prepared) byId.insert(n.id, std::move(n));
   ServiceMerge merge{.tags = batch->tags, .syncTime = batch->syncTime, .batch = !batch->saved};
   for (const ServiceNote &n : std::as_const(batch->notes)) {
-    if (n.id == store().curEntityId()) emit aboutToExchange(n.id);
+    if (n.id == store().state().curEntityId) emit aboutToExchange(n.id);
     const qint64 was = batch->sent.value(n.id);
-    if (EntityPtr e = store().entityMap().value(n.id); was != sync_batch::kDeletion && e && e->updateTime != was) {
+    if (EntityPtr e = store().state().entityMap.value(n.id); was != sync_batch::kDeletion && e && e->updateTime != was) {
       qCInfo(lcSync) << "note" << n.id << "was edited during the exchange: kept";
       continue;
     }
@@ -297,7 +297,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
   const ServiceMerged merged = store().mergeServiceNotes(merge);
   // What the service lacks of them goes up now; a failure keeps the record.
   if (!kept.isEmpty() && !batch->fetch) sendRecords(kept, nullptr);
-  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store().curEntityId());
+  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store().state().curEntityId);
   if (failed > 0) {
     QStringList sent;
     for (auto it = batch->sent.cbegin(); it != batch->sent.cend(); ++it)
@@ -363,7 +363,7 @@ bool SyncService::keepUnsent(ServiceNote &note) {
 
 void SyncService::checkNoteVersion(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  if (EntityPtr e = store().entityMap().value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
+  if (EntityPtr e = store().state().entityMap.value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
   store().webClient().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
              needSyncAnswer(std::move(done)));
 }
@@ -390,11 +390,11 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
 }
 
 void SyncService::exchangeNote(const QString &id, bool fetch, ResultDone done) {
-  if (id == store().curEntityId()) emit aboutToExchange(id);
+  if (id == store().state().curEntityId) emit aboutToExchange(id);
   // Read and encrypted on a job, as a batch's notes; the reply merged likewise.
-  const EntityPtr held = store().entityMap().value(id);
+  const EntityPtr held = store().state().entityMap.value(id);
   const QList<sync_batch::Item> items{{.id = id,
-                                       .isFav = store().favList().contains(id),
+                                       .isFav = store().state().favList.contains(id),
                                        .serviceWins = fetch || (held && store().guides().isStock(*held)),
                                        .source = store().exchangeSource(id)}};
   auto batch = std::make_shared<Batch>(

@@ -172,7 +172,7 @@ void CloudFetcher::setStore(const NoteMachine *store) { store_ = store; }
 
 bool CloudFetcher::waitForStore(const QString &targetPath, std::function<void()> done) {
   if (!store_) return false;
-  const QString folder = store_->localPath() + u'/';
+  const QString folder = store_->state().localPath + u'/';
   if (!targetPath.startsWith(folder)) return false;
   const QString path = targetPath.mid(folder.size());
   if (!store_->files().isWriting(path)) return false;

@@ -63,13 +63,13 @@ void ChangeLoop::initCurrentEntityUpdateCheck() {
 void ChangeLoop::tick() {
   guarded(lcEditor, "change loop tick", [this] {
     if (isSending() || !noteMachine_ || !editorMachine_) return;
-    EntityPtr note = noteMachine_->currentEntity();
+    EntityPtr note = noteMachine_->state().currentEntity;
     if (!note) return;
     if (!note->isContentLoaded()) {
       note = noteMachine_->getEntityDetailById(note->id);
       if (!note || !note->isContentLoaded()) return;
     }
-    if (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)) return;
+    if (noteMachine_->state().deletedList.contains(note->id) || noteMachine_->state().recycleList.contains(note->id)) return;
     if (note->id != ledger_.noteId()) {
       takeNote(*note);
       return;
@@ -86,7 +86,7 @@ EntityPtr ChangeLoop::heldNote() {
   const EntityPtr note = editorMachine_->note().entity;
   if (!note || !note->isContentLoaded()) return nullptr;
   if (noteMachine_ &&
-      (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)))
+      (noteMachine_->state().deletedList.contains(note->id) || noteMachine_->state().recycleList.contains(note->id)))
     return nullptr;
   if (note->id != ledger_.noteId()) takeNote(*note);
   return note;

@@ -123,7 +123,7 @@ PdfBackground::Step PdfBackground::step() {
   if (pdfPath_.isEmpty()) {
     const block_source::Source source = block_source::parse(bg);
     // A stored name that would leave the file folder is never read.
-    pdfPath_ = store_ ? block_source::localPath(source, store_->localPath()) : QString();
+    pdfPath_ = store_ ? block_source::localPath(source, store_->state().localPath) : QString();
     if (pdfPath_.isEmpty()) {
       setState(State::missing);
       return Step::wait;

@@ -85,7 +85,7 @@ MediaBlocks::MediaBlocks(NoteMachine *store, MediaFactory *media, MediaBlockHost
 
 block_source::CloudConfig MediaBlocks::cloud() const { return block_source::CloudConfig::fromDeployment(); }
 
-QString MediaBlocks::dataFolder() const { return store_ ? store_->localPath() : QString(); }
+QString MediaBlocks::dataFolder() const { return store_ ? store_->state().localPath : QString(); }
 
 void MediaBlocks::toast(ToastKind kind, const QString &text) const {
   if (host_) host_->toast(kind, text);

@@ -61,7 +61,7 @@ NoteArea::NoteArea(NoteMachine *noteMachine, EditorMachine *editorMachine, TextA
     connect(noteMachine_, &NoteMachine::currentEntityChanged, this, &NoteArea::scheduleRefresh);
     connect(noteMachine_, &NoteMachine::errorTextChanged, this, &NoteArea::scheduleRefresh);
     connect(noteMachine_, &NoteMachine::notesChanged, this, [this](const QStringList &ids) {
-      if (ids.contains(noteMachine_->curEntityId()) && !(shownNow() == shown_)) scheduleRefresh();
+      if (ids.contains(noteMachine_->state().curEntityId) && !(shownNow() == shown_)) scheduleRefresh();
     });
   }
   // The page follows the controller's other signals itself.
@@ -70,7 +70,7 @@ NoteArea::NoteArea(NoteMachine *noteMachine, EditorMachine *editorMachine, TextA
   if (editorMachine_) ai_ = new AiAssistant(noteMachine_, editorMachine_, autosave_, this);
   // The first page waits for the loop: the owner's setters (the theme holder
   // above all) come first, so it is built once.
-  showLoading(noteMachine_ ? noteMachine_->errorTxt() : QString());
+  showLoading(noteMachine_ ? noteMachine_->state().errorTxt : QString());
   scheduleRefresh();
 }
 
@@ -152,17 +152,17 @@ bool NoteArea::event(QEvent *event) {
 }
 
 NoteArea::Shown NoteArea::shownNow() const {
-  const EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
+  const EntityPtr open = noteMachine_ ? noteMachine_->state().currentEntity : nullptr;
   return open ? Shown{open->tags, open->isSecret, open->status} : Shown{};
 }
 
 void NoteArea::refreshNow() {
   shown_ = shownNow();
-  EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
+  EntityPtr open = noteMachine_ ? noteMachine_->state().currentEntity : nullptr;
   const bool ready = editorMachine_ && !editorMachine_->note().isInit && open && open->isContentLoaded();
   if (!ready) {
     failed_.reset();
-    showLoading(noteMachine_ ? noteMachine_->errorTxt() : QString());
+    showLoading(noteMachine_ ? noteMachine_->state().errorTxt : QString());
     return;
   }
   if (failed_.lock() == open) return showLoading(kPageError);

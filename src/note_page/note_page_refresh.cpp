@@ -363,7 +363,7 @@ bool NotePage::routeAllowsRequests() const {
   // A page replaced by another (the note was loaded again) does nothing more.
   if (em_->note().pageObject.data() != this) return false;
   if (!nm_) return true;
-  return nm_->mainPage() == QLatin1String("/") || nm_->mainPage() == QLatin1String("/note");
+  return nm_->state().mainPage == QLatin1String("/") || nm_->state().mainPage == QLatin1String("/note");
 }
 
 void NotePage::textRequestStep() {

@@ -159,12 +159,12 @@ void PageTaps::linkGo(const QString &address) {
     if (!store || !em) return;
     guarded(lcTaps, "note link", [&] {
       store->switchEntityOnly(id);
-      const EntityPtr note = store->currentEntity();
+      const EntityPtr note = store->state().currentEntity;
       if (!note || note->id != id) {
         // The note could not be read: the note that was open comes back.
         refuse();
         if (!previous.isEmpty()) store->switchEntityOnly(previous);
-        if (store->currentEntity()) em->reInit(store->currentEntity());
+        if (store->state().currentEntity) em->reInit(store->state().currentEntity);
         store->refresh();
         return;
       }

@@ -85,7 +85,7 @@ void signIn(const AppContext &c, QObject *page, const QString &account, const QS
     finish(SignIn::signedIn);
     if (!alive) return;
     const bool cloud = info.value(QStringLiteral("cloud")).toBool();
-    if (cloud && m->md5key().isEmpty()) return closeThen(c, QStringLiteral("/login"), QStringLiteral("/account"));
+    if (cloud && m->state().md5key.isEmpty()) return closeThen(c, QStringLiteral("/login"), QStringLiteral("/account"));
     closeThen(c, QStringLiteral("/login"));
     if (cloud) AppSyncOutlet::startRun(c, SyncCopy::signin);
   });
@@ -130,7 +130,7 @@ void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue
   NoteMachine *m = c.noteMachine;
   if (phoneOf(*c.account).isEmpty()) return c.toast->warning(kNoAccount);
   if (!oldValue || newValue) {
-    if (m->md5key().isEmpty()) {
+    if (m->state().md5key.isEmpty()) {
       c.toast->warning(QStringLiteral("云端数据加密同步，请先设置加密密码"));
       return showSecretSetting(c, page, oldValue, false);
     }
@@ -153,7 +153,7 @@ void passwordRow(const AppContext &c, QObject *page) {
   NoteMachine *m = c.noteMachine;
   if (phoneOf(*c.account).isEmpty()) return c.toast->warning(kNoAccount);
   const bool cloud = cloudOf(*c.account);
-  if (m->md5key().isEmpty()) return showSecretSetting(c, page, cloud, false);
+  if (m->state().md5key.isEmpty()) return showSecretSetting(c, page, cloud, false);
   c.toast->warning(QStringLiteral("修改密码可能会造成已有笔记无法解密，请谨慎操作"));
   showSecretSetting(c, page, cloud, true);
 }

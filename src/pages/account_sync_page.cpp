@@ -105,7 +105,7 @@ AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
   refresh();
   AccountSyncPage::applyTheme();
   // The first build: sync on without a password asks for one a second later.
-  if (context.noteMachine && cloudAsBuilt_ && context.noteMachine->md5key().isEmpty())
+  if (context.noteMachine && cloudAsBuilt_ && context.noteMachine->state().md5key.isEmpty())
     QTimer::singleShot(delays().passwordPrompt, this, guard(lcAccountPage, "password prompt", [this] { promptForPassword(); }));
 }
 
@@ -127,7 +127,7 @@ void AccountSyncPage::refresh() {
   syncRow_->setSubtitle(cloudAsBuilt_ ? account_steps::storageLine(user.value(QStringLiteral("useSpace")).toLongLong(),
                                                                   user.value(QStringLiteral("totalSpace")).toLongLong())
                                       : kSyncOffLine);
-  const QString action = store->md5key().isEmpty() ? QStringLiteral("设置") : QStringLiteral("修改");
+  const QString action = store->state().md5key.isEmpty() ? QStringLiteral("设置") : QStringLiteral("修改");
   if (passwordButton_->text() != action) {
     passwordButton_->setText(action);
     passwordButton_->setAccessibleName(action);
@@ -163,7 +163,7 @@ void AccountSyncPage::showSupport() {
   if (!context().dialogs || !context().noteMachine) return;
   ChooseOptions extra;
   extra.confirmCaption = QStringLiteral("关闭");
-  extra.content = support_contact::content(context().noteMachine->deployment().supportMail(),
+  extra.content = support_contact::content(context().noteMachine->state().deployment.supportMail(),
                                            support_contact::Order::pictureFirst);
   context().dialogs->choose(QStringLiteral("添加客服QQ"), {}, -1, this, [](std::optional<int>) {}, extra);
 }

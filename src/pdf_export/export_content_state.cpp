@@ -49,7 +49,7 @@ ExportContentState::ExportContentState(const NoteMachine *store, QObject *parent
   refresh_.setInterval(refreshMs());
   connect(&refresh_, &QTimer::timeout, this, [this] {
     guarded(lcPdfExport, "refresh tick", [&] {
-      if (!fonts_.ready()) fonts_ = PdfFonts::load(store_ ? store_->localPath() : file::localPath());
+      if (!fonts_.ready()) fonts_ = PdfFonts::load(store_ ? store_->state().localPath : file::localPath());
       if (!fonts_.ready()) return;
       refresh_.stop();
       renderPages();
@@ -78,7 +78,7 @@ void ExportContentState::open(const QList<QList<DocumentNodePtr>> &groups, const
     source_.groups.append(nodes);
   }
   textSize_ = (store_ ? NoteServices::of(*store_).settings().fontSize() : 16.0) - 6;
-  fonts_ = PdfFonts::load(store_ ? store_->localPath() : file::localPath());
+  fonts_ = PdfFonts::load(store_ ? store_->state().localPath : file::localPath());
   opened_ = true;
   if (fonts_.ready()) renderPages();
   else refreshPage();
@@ -106,7 +106,7 @@ void ExportContentState::renderPages() {
   building_.clear();
   setPhase(Phase::rendering);
   context_.styles = PdfStyleSheet(textSize_, face_, fonts_);
-  context_.dataPath = store_ ? store_->localPath() : file::localPath();
+  context_.dataPath = store_ ? store_->state().localPath : file::localPath();
   context_.maxPictureHeight = pdf_pages::kBodyHeight;
   QStringList links, stored;
   for (const auto &group : source_.groups)

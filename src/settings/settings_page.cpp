@@ -118,7 +118,7 @@ void SettingsPage::refresh() {
   rows_[deleteAccount]->setVisible(signedIn);
   rows_[logout]->setVisible(signedIn);
   const QString &progress = state_->moveProgress();
-  rows_[dataFolder]->setSubtitle(progress.isEmpty() ? appearance::shownDataPath(store->localPath()) : progress);
+  rows_[dataFolder]->setSubtitle(progress.isEmpty() ? appearance::shownDataPath(store->state().localPath) : progress);
 }
 
 void SettingsPage::applyTheme() {

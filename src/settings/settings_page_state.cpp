@@ -152,7 +152,7 @@ void SettingsPageState::getDirectory() {
       if (toast) toast->warning(QStringLiteral("获取路径失败"));
       return;
     }
-    const QString refusal = appearance::moveRefusal(*chosen, store->localPath(), file::isMovingStorage());
+    const QString refusal = appearance::moveRefusal(*chosen, store->state().localPath, file::isMovingStorage());
     if (!refusal.isEmpty()) {
       if (toast) toast->warning(refusal);
       return;
@@ -185,7 +185,7 @@ void SettingsPageState::setMoveProgress(const QString &text) {
 
 void SettingsPageState::openSitePage(const QString &page) {
   if (!context_.noteMachine) return;
-  const QUrl url = appearance::sitePage(context_.noteMachine->siteUrl(), page);
+  const QUrl url = appearance::sitePage(context_.noteMachine->state().deployment.siteUrl(), page);
   if (!url.isValid()) return;
   if (!QDesktopServices::openUrl(url)) qCWarning(lcSettings) << "Could not launch" << url.toString();
 }
@@ -194,7 +194,7 @@ void SettingsPageState::showContact() {
   if (!beginAsking()) return;
   ChooseOptions extra;
   extra.confirmCaption = QStringLiteral("关闭");
-  extra.content = support_contact::content(context_.noteMachine->deployment().supportMail(), support_contact::Order::mailFirst);
+  extra.content = support_contact::content(context_.noteMachine->state().deployment.supportMail(), support_contact::Order::mailFirst);
   context_.dialogs->choose(QStringLiteral("添加客服QQ，反馈问题或建议"), {}, -1, this,
                            [this](std::optional<int>) { endAsking(); }, extra);
 }

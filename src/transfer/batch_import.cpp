@@ -93,8 +93,8 @@ bool BatchImport::startFiles(const QStringList &paths) {
 bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions &)> walk) {
   refusal_.clear();
   if (!machine_ || running_) return false;
-  if (machine_->indexSaveBlocked()) {
-    refusal_ = machine_->indexError().isEmpty() ? QStringLiteral("索引文件无法保存") : machine_->indexError();
+  if (machine_->state().indexSaveBlocked) {
+    refusal_ = machine_->state().indexError.isEmpty() ? QStringLiteral("索引文件无法保存") : machine_->state().indexError;
     return false;
   }
   if (!transfer::beginRun()) return false;
@@ -109,7 +109,7 @@ bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions 
   file::checkDir(QStringLiteral("file"));
   transfer::ImportWalkOptions options;
   options.dataFolder = QFileInfo(machine_->files().folder()).canonicalFilePath();
-  options.version = machine_->version();
+  options.version = machine_->state().version;
   options.noteFileLimit = machine_->files().noteFileLimit();
   // The cloud address a stored file gets ("" when sync is not possible): the prefix before its name.
   const QString probe = NoteServices::of(*machine_).storedFiles().remoteFileAddress(QStringLiteral("x"));

@@ -19,7 +19,7 @@ ExportSnapshot takeExportSnapshot(const NoteMachine &machine, const QString &ext
   s.extension = extension;
   s.files = machine.files().snapshot();
   s.dataFolder = QFileInfo(s.files.folder).canonicalFilePath();
-  s.top = machine.foldList();
+  s.top = machine.state().foldList;
   QSet<QString> seen;
   QStringList walk = s.top;
   for (qsizetype i = 0; i < walk.size(); ++i) {

@@ -75,7 +75,7 @@ bool FoldList::refresh() {
       const int i = noteRows_.value(id, -1);
       if (i < 0) continue;
       nav::NavRow &row = rows_[size_t(i)];
-      EntityPtr e = store->entityMap().value(row.id);
+      EntityPtr e = store->state().entityMap.value(row.id);
       if (!e || !e->children.isEmpty() != row.hasChildren || e->isOpen != row.expanded || !childrenShown(i, *e)) {
         reshaped = true;
         break;
@@ -83,7 +83,7 @@ bool FoldList::refresh() {
       nav::NavRow now = row;
       now.text = nav::shownTitle(e->title);
       now.secret = e->isSecret;
-      now.selected = e->id == store->curEntityId();
+      now.selected = e->id == store->state().curEntityId;
       if (now == row) continue;
       row = std::move(now);
       updateRow(i);
@@ -111,7 +111,7 @@ bool FoldList::childrenShown(int row, const Entity &note) const {
   if (!note.isOpen) return true;
   // The rows one level deeper up to the next row at the note's level or above.
   const int level = rows_[size_t(row)].level;
-  const EntityMap &records = context_.noteMachine->entityMap();
+  const EntityMap &records = context_.noteMachine->state().entityMap;
   qsizetype child = 0;
   for (size_t i = size_t(row) + 1; i < rows_.size() && rows_[i].kind == nav::RowKind::note && rows_[i].level > level; ++i) {
     if (rows_[i].level != level + 1) continue;

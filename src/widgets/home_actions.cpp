@@ -29,7 +29,7 @@ HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(p
   // shows the store's open note again.
   if (context_.noteMachine)
     connectGuarded(&NoteServices::of(*context_.noteMachine).sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
-      const EntityPtr open = context_.noteMachine->currentEntity();
+      const EntityPtr open = context_.noteMachine->state().currentEntity;
       EditorMachine *em = context_.editorMachine;
       if (em && open && open->id == id && em->mergeOpenNote(open)) return;
       reopen();
@@ -50,8 +50,8 @@ void HomeActions::openUnread(const QString &id) {
   afterRead(id, [this](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
     if (!store->loadOpenNote()) return;
-    if (store->currentEntity() && context_.editorMachine)
-      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+    if (store->state().currentEntity && context_.editorMachine)
+      context_.editorMachine->reInit(store->state().currentEntity, std::move(layers));
     store->refresh();
   });
 }
@@ -71,7 +71,7 @@ void HomeActions::loadOpen(ReadLayers &&layers) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   EditorMachine *em = context_.editorMachine;
-  if (store->currentEntity() && em) em->reInit(store->currentEntity(), std::move(layers));
+  if (store->state().currentEntity && em) em->reInit(store->state().currentEntity, std::move(layers));
   // No open note: the page leaves its loading state empty, and the note the
   // store opens later (another account's after a sign-in) loads as it comes.
   else if (em && em->note().isInit) em->setIsInit(false);
@@ -136,8 +136,8 @@ void HomeActions::openRead(const QString &id, ReadLayers &&layers) {
   store->switchEntityOnly(id);
   // A note whose file could not be read leaves no open note: nothing loads,
   // the page shows "新建笔记" with the store's error text.
-  if (store->currentEntity() && context_.editorMachine)
-    context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+  if (store->state().currentEntity && context_.editorMachine)
+    context_.editorMachine->reInit(store->state().currentEntity, std::move(layers));
   store->refresh();
 }
 
@@ -173,7 +173,7 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
         return;
       }
       // The open note is updated on the store's openNoteMerged already.
-      if (!reloadOnSuccess || context_.noteMachine->curEntityId() == id) return;
+      if (!reloadOnSuccess || context_.noteMachine->state().curEntityId == id) return;
       later(delays().step, [this, id] {
         busy();
         NoteMachine *store = context_.noteMachine;
@@ -191,8 +191,8 @@ void HomeActions::openNote(const QString &id) {
   afterRead(id, [this, id](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
     store->switchEntityOnly(id);
-    if (EntityPtr e = store->getEntityById(id); e && store->currentEntity() && context_.editorMachine)
-      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+    if (EntityPtr e = store->getEntityById(id); e && store->state().currentEntity && context_.editorMachine)
+      context_.editorMachine->reInit(store->state().currentEntity, std::move(layers));
     store->refresh();
     exchange(id, false);
   });
@@ -219,7 +219,7 @@ void HomeActions::newNote() {
 void HomeActions::createNote(const QString &tag, const QString &title) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  if (store->curFoldType() == QLatin1String("RECYCLE")) store->setCurFoldType(QStringLiteral("ALL"));
+  if (store->state().curFoldType == QLatin1String("RECYCLE")) store->setCurFoldType(QStringLiteral("ALL"));
   busy();
   later(delays().step, [this, tag, title] {
     NoteMachine *store = context_.noteMachine;
@@ -233,7 +233,7 @@ void HomeActions::reopen() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   busy();
-  const EntityPtr open = store->currentEntity();
+  const EntityPtr open = store->state().currentEntity;
   if (!open) {
     later(delays().step, [this] { loadOpen(); });
     return;
@@ -241,7 +241,7 @@ void HomeActions::reopen() {
   // Read on the note-read worker, as a note opened from the list: a large
   // note merged by a sync is not read on the window's thread.
   afterRead(open->id, [this, id = open->id](ReadLayers &&layers) {
-    const EntityPtr now = context_.noteMachine->currentEntity();
+    const EntityPtr now = context_.noteMachine->state().currentEntity;
     loadOpen(now && now->id == id ? std::move(layers) : ReadLayers());
   });
 }
@@ -320,8 +320,8 @@ void HomeActions::openFromTree(const QString &id) {
   afterRead(id, [this, id](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
     store->switchEntity(id);
-    if (store->currentEntity() && context_.editorMachine)
-      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+    if (store->state().currentEntity && context_.editorMachine)
+      context_.editorMachine->reInit(store->state().currentEntity, std::move(layers));
     store->refresh();
     exchange(id, true);
   });
@@ -350,9 +350,9 @@ void HomeActions::emptyBin() {
     store->setCurFoldType(QStringLiteral("ALL"));
     EditorMachine *em = context_.editorMachine;
     // The removed note is never shown again nor written back.
-    if (em && em->note().entity && em->note().entity != store->currentEntity()) {
+    if (em && em->note().entity && em->note().entity != store->state().currentEntity) {
       em->setIsInit(true);
-      if (store->currentEntity()) em->reInit(store->currentEntity());
+      if (store->state().currentEntity) em->reInit(store->state().currentEntity);
     }
     store->refresh();
   });

@@ -196,8 +196,8 @@ void RightSide::refresh() {
   const apptheme::AppTheme t = themeOf(context_.theme);
   top_->applyTheme();
   // The last note still being read at start shows the note area's loading view.
-  if (!store || (!store->currentEntity() && store->openNoteLeftUnread().isEmpty())) body_ = Body::newNote;
-  else if (store->totalCount() < 1) body_ = Body::progress;
+  if (!store || (!store->state().currentEntity && store->openNoteLeftUnread().isEmpty())) body_ = Body::newNote;
+  else if (store->state().totalCount < 1) body_ = Body::progress;
   else body_ = Body::editor;
 
   QFont f = t.textTheme.bodyMedium.font();
@@ -217,7 +217,7 @@ void RightSide::refresh() {
   QPalette ep = error_->palette();
   ep.setColor(QPalette::WindowText, t.colorScheme.onSurface);
   error_->setPalette(ep);
-  errorText_ = store ? store->errorTxt() : QString();
+  errorText_ = store ? store->state().errorTxt : QString();
   editor_->setPrimaryColor(t.colorScheme.primary);
   progress_->setColor(t.colorScheme.primary);
 

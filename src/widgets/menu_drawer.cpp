@@ -26,7 +26,7 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
       for (const QString &id : ids) list_->markEntity(id);
       list_->scheduleRefresh();
     });
-    selected_ = store->curEntityId();
+    selected_ = store->state().curEntityId;
     connectGuarded(store, &NoteMachine::currentEntityChanged, list_, [this](const QString &id) {
       list_->markEntity(std::exchange(selected_, id));
       list_->markEntity(id);
@@ -48,7 +48,7 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
 
 MenuDrawer::Shown MenuDrawer::shownNow() const {
   const NoteMachine &store = *context_.noteMachine;
-  return {store.foldList(), store.tagList(), store.curFoldType(), store.curTag()};
+  return {store.state().foldList, store.state().tagList, store.state().curFoldType, store.state().curTag};
 }
 
 void MenuDrawer::applyTheme() {

@@ -34,12 +34,12 @@ void FoldItem::appendRows(const NoteMachine &store, const QString &id, int level
     row.level = lv;
     row.hasChildren = !e->children.isEmpty();
     row.expanded = e->isOpen;
-    row.selected = e->id == store.curEntityId();
+    row.selected = e->id == store.state().curEntityId;
     row.secret = e->isSecret;
     out.push_back(std::move(row));
     return e.get();
   };
-  EntityPtr root = store.entityMap().value(id);
+  EntityPtr root = store.state().entityMap.value(id);
   if (!root || listed.contains(id)) return;
   std::vector<Frame> stack{{add(root, level), level, 0}};
   while (!stack.empty()) {
@@ -50,7 +50,7 @@ void FoldItem::appendRows(const NoteMachine &store, const QString &id, int level
     }
     const QString &childId = top.note->children[top.next++];
     if (listed.contains(childId)) continue;  // listed already: a cycle or a second parent
-    EntityPtr child = store.entityMap().value(childId);
+    EntityPtr child = store.state().entityMap.value(childId);
     if (!child) continue;
     const int lv = top.level + 1;
     stack.push_back({add(child, lv), lv, 0});
@@ -59,31 +59,31 @@ void FoldItem::appendRows(const NoteMachine &store, const QString &id, int level
 
 std::vector<NavRow> buildRows(const NoteMachine &store, Sections sections) {
   std::vector<NavRow> rows;
-  rows.reserve(size_t(8 + (sections.tagsOpen ? store.tagList().size() : 0) +
-                      (sections.notesOpen ? store.foldList().size() : 0)));
-  const QString &filter = store.curFoldType();
+  rows.reserve(size_t(8 + (sections.tagsOpen ? store.state().tagList.size() : 0) +
+                      (sections.notesOpen ? store.state().foldList.size() : 0)));
+  const QString &filter = store.state().curFoldType;
   rows.push_back({.kind = RowKind::fav, .text = QStringLiteral("收藏"), .selected = filter == QLatin1String("FAVOURITE")});
   rows.push_back({.kind = RowKind::tags,
                   .text = QStringLiteral("标签"),
                   .expanded = sections.tagsOpen,
                   .selected = filter == QLatin1String("TAG")});
   if (sections.tagsOpen)
-    for (const QString &tag : store.tagList())
+    for (const QString &tag : store.state().tagList)
       rows.push_back({.kind = RowKind::tag,
                       .text = tag,
-                      .selected = filter == QLatin1String("TAG") && store.curTag() == tag});
+                      .selected = filter == QLatin1String("TAG") && store.state().curTag == tag});
   rows.push_back({.kind = RowKind::all,
                   .text = QStringLiteral("所有笔记"),
                   .expanded = sections.notesOpen,
                   .selected = filter == QLatin1String("ALL")});
   if (!sections.notesOpen) return rows;
   QSet<QString> listed;
-  listed.reserve(store.foldList().size() * 2);
-  for (const QString &id : store.foldList()) {
-    EntityPtr e = store.entityMap().value(id);
+  listed.reserve(store.state().foldList.size() * 2);
+  for (const QString &id : store.state().foldList) {
+    EntityPtr e = store.state().entityMap.value(id);
     if (!e || e->status != 0) continue;
     // A note shows under a live parent; one whose parent is missing shows here.
-    if (const EntityPtr parent = e->parent.isEmpty() ? nullptr : store.entityMap().value(e->parent);
+    if (const EntityPtr parent = e->parent.isEmpty() ? nullptr : store.state().entityMap.value(e->parent);
         parent && parent->status == 0)
       continue;
     FoldItem::appendRows(store, id, 0, rows, listed);
@@ -119,7 +119,7 @@ QString toTopMessage(const Entity &note) {
 
 DropDecision decideDrop(const NoteMachine &store, const QString &draggedId, const QString &targetId) {
   DropDecision d;
-  EntityPtr note = store.entityMap().value(draggedId);
+  EntityPtr note = store.state().entityMap.value(draggedId);
   if (!note || !canAccept(store, draggedId, targetId)) return d;
   if (targetId.isEmpty()) {
     d.kind = DropDecision::confirmToTop;
@@ -127,7 +127,7 @@ DropDecision decideDrop(const NoteMachine &store, const QString &draggedId, cons
     d.message = note->parent.isEmpty() ? QStringLiteral("是否改变排序？") : toTopMessage(*note);
     return d;
   }
-  if (!store.entityMap().contains(targetId)) return d;
+  if (!store.state().entityMap.contains(targetId)) return d;
   if (!note->parent.isEmpty() && note->parent == targetId) {
     d.kind = DropDecision::confirmReorder;
     d.title = QStringLiteral("移动位置确认");

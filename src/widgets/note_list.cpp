@@ -575,7 +575,7 @@ void ListDrawer::applyPending() {
   if (!store) return;
   const bool masked = context_.editorMachine ? context_.editorMachine->requests().isSecreting : true;
   // The last note still being read at start shows as open already.
-  const QString open = store->currentEntity() ? store->curEntityId() : store->openNoteLeftUnread();
+  const QString open = store->state().currentEntity ? store->state().curEntityId : store->openNoteLeftUnread();
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   // Rows placed again for named notes keep the list's revision; a filter, a
   // search or a sort of every row makes a new one.
@@ -623,7 +623,7 @@ void ListDrawer::openRow(int row) {
 }
 
 QList<QPair<QString, QString>> ListDrawer::menuItems(const QString &id) const {
-  if (context_.noteMachine && context_.noteMachine->recycleList().contains(id))
+  if (context_.noteMachine && context_.noteMachine->state().recycleList.contains(id))
     return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记")}, {QStringLiteral("delete"), QStringLiteral(" 永久删除")}};
   return {{QStringLiteral("new"), QStringLiteral(" 子笔记")},
           {QStringLiteral("delete"), QStringLiteral(" 删除")},
@@ -632,7 +632,7 @@ QList<QPair<QString, QString>> ListDrawer::menuItems(const QString &id) const {
 
 void ListDrawer::runMenu(const QString &id, const QString &value) {
   if (!actions_ || !context_.noteMachine) return;
-  const bool inBin = context_.noteMachine->recycleList().contains(id);
+  const bool inBin = context_.noteMachine->state().recycleList.contains(id);
   if (value == QLatin1String("new")) actions_->addChild(id);
   else if (value == QLatin1String("link")) {
     QString title;
@@ -653,7 +653,7 @@ void ListDrawer::showMenu(int row) {
   menu->setObjectName(QStringLiteral("noteRowMenu"));
   const apptheme::AppTheme theme = themeOf(context_.theme);
   popup_menu::style(menu, theme, QStringLiteral("min-height: 48px; padding: 0 18px 0 8px; font-size: 14px;"));
-  const bool inBin = context_.noteMachine && context_.noteMachine->recycleList().contains(id);
+  const bool inBin = context_.noteMachine && context_.noteMachine->state().recycleList.contains(id);
   const QColor ink = popup_menu::ink(theme);
   for (const auto &[value, caption] : menuItems(id)) {
     const PaintedIcon kind = value == QLatin1String("new")       ? PaintedIcon::noteNew
@@ -733,7 +733,7 @@ void CenterSide::build(bool open) {
 void CenterSide::refresh() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  if (store->changeCurRefresh() && actions_) actions_->requestReload();
+  if (store->state().changeCurRefresh && actions_) actions_->requestReload();
   const bool open = NoteServices::of(*store).settings().bar() > 1;
   setTargetWidth(open ? kWidth : 0);
   build(open);

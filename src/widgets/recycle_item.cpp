@@ -37,7 +37,7 @@ void RecycleItem::paintEvent(QPaintEvent *) {
   p.fillRect(rect(), look_.panel);
   if (hovered_) {
     p.fillRect(rect(), look_.hover);
-  } else if (context_.noteMachine && context_.noteMachine->curFoldType() == QLatin1String("RECYCLE")) {
+  } else if (context_.noteMachine && context_.noteMachine->state().curFoldType == QLatin1String("RECYCLE")) {
     const QRgb panel = look_.panel.rgba();
     p.fillRect(rect(), (panel == 0xFF000000 || panel == 0xFF212121) ? QColor::fromRgba(0xFF333333) : QColor(0, 0, 0, 31));
   }
@@ -80,7 +80,7 @@ void RecycleItem::open() {
   if (!store) return;
   store->setCurFoldType(QStringLiteral("RECYCLE"));
   NoteServices::of(*store).settings().switchBar(2);
-  if (!store->recycleList().isEmpty() && actions_) actions_->openFromBin(store->recycleList().first());
+  if (!store->state().recycleList.isEmpty() && actions_) actions_->openFromBin(store->state().recycleList.first());
 }
 
 void RecycleItem::askClear() {

@@ -145,8 +145,8 @@ ToolBar::ToolBar(const AppContext &context, HomeActions *actions, QWidget *paren
 
 EntityPtr ToolBar::note() const {
   NoteMachine *store = context_.noteMachine;
-  if (!store || !store->currentEntity() || !store->getEntityById(store->curEntityId())) return nullptr;
-  return store->currentEntity();
+  if (!store || !store->state().currentEntity || !store->getEntityById(store->state().curEntityId)) return nullptr;
+  return store->state().currentEntity;
 }
 
 void ToolBar::refresh(bool narrow, bool portrait) {
@@ -290,7 +290,7 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
     return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记"), QString()},
             {QStringLiteral("delete"), QStringLiteral(" 永久删除"), QString()}};
   const bool grid = context_.editorMachine && context_.editorMachine->layers().isShowBg;
-  const bool fav = context_.noteMachine->favList().contains(n->id);
+  const bool fav = context_.noteMachine->state().favList.contains(n->id);
   QList<ToolMenuItem> items = penTools_;
   if (compact_) {
     items.append({QStringLiteral("layerText"), QStringLiteral(" 文本编辑"), barImage("keyboard.png")});

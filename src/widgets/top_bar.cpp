@@ -196,12 +196,12 @@ void TopBar::scheduleRefresh() {
 
 bool TopBar::hasNote() const {
   const NoteMachine *store = context_.noteMachine;
-  return store && store->currentEntity() && store->getEntityById(store->curEntityId());
+  return store && store->state().currentEntity && store->getEntityById(store->state().curEntityId);
 }
 
 bool TopBar::inOpenPath(const QString &id) const {
   const NoteMachine *store = context_.noteMachine;
-  EntityPtr e = store ? store->currentEntity() : nullptr;
+  EntityPtr e = store ? store->state().currentEntity : nullptr;
   // Bounded: a damaged tree may hold a cycle.
   for (int depth = 0; e && depth < 1000; ++depth) {
     if (e->id == id) return true;
@@ -236,7 +236,7 @@ void TopBar::refresh() {
 TopBar::Shown TopBar::shownNow() const {
   if (!hasNote()) return {};
   const NoteMachine *store = context_.noteMachine;
-  return {store->getEntityPath(), store->currentEntity()->status == 1};
+  return {store->getEntityPath(), store->state().currentEntity->status == 1};
 }
 
 void TopBar::place() {

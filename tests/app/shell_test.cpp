@@ -95,7 +95,7 @@ TEST_F(Shell, EveryRouteBuildsItsPage) {
     ASSERT_TRUE(page) << name.toStdString();
     EXPECT_FALSE(page->titleLabel()->text().isEmpty());
     EXPECT_TRUE(page->isVisibleTo(app.get()));
-    EXPECT_EQ(store().mainPage(), name);
+    EXPECT_EQ(store().state().mainPage, name);
     router().pop();
   }
   EXPECT_EQ(router().routeStack(), QStringList({"/"}));
@@ -181,12 +181,12 @@ TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
 
 TEST_F(Shell, ObserverRecordsTheShownRoute) {
   router().pushNamed("/settings");
-  EXPECT_EQ(store().mainPage(), "/settings");
+  EXPECT_EQ(store().state().mainPage, "/settings");
   router().pop();
-  EXPECT_EQ(store().mainPage(), "/");
+  EXPECT_EQ(store().state().mainPage, "/");
   router().pushNamed("/login");
   router().pushReplacementNamed("/info");
-  EXPECT_EQ(store().mainPage(), "/info");
+  EXPECT_EQ(store().state().mainPage, "/info");
 }
 
 TEST_F(Shell, TabActivatesTheFocusedButtonInsteadOfMovingFocus) {
@@ -200,7 +200,7 @@ TEST_F(Shell, TabActivatesTheFocusedButtonInsteadOfMovingFocus) {
   ASSERT_EQ(QApplication::focusWidget(), page->backButton());
   QTest::keyClick(page->backButton(), Qt::Key_Tab);
   EXPECT_EQ(router().currentRoute(), "/");
-  EXPECT_EQ(store().mainPage(), "/");
+  EXPECT_EQ(store().state().mainPage, "/");
 }
 
 TEST_F(Shell, TabNeverMovesFocusBetweenFields) {
@@ -322,7 +322,7 @@ TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
   ASSERT_TRUE(em && toasts);
   store().init();
   store().waitForWrites();
-  const QString id = store().curEntityId();
+  const QString id = store().state().curEntityId;
   const QString path = file::localFile(Entity::filePathFor(id));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -335,8 +335,8 @@ TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
 
   em->setIsInit(true);
   store().switchEntity(id);
-  ASSERT_TRUE(store().currentEntity());
-  em->reInit(store().currentEntity());
+  ASSERT_TRUE(store().state().currentEntity);
+  em->reInit(store().state().currentEntity);
   QCoreApplication::processEvents();
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::paint}));
   ASSERT_EQ(toasts->cards().size(), before + 1);
@@ -368,7 +368,7 @@ TEST_F(Shell, AnUnreadableIndexAsksTheUserUntilAnswered) {
       namesFolder = namesFolder || label->text().contains(QDir::toNativeSeparators(data));
     EXPECT_TRUE(namesFolder);
     // Opening a note does not take the question away.
-    ASSERT_EQ(store().allNoteList(), QStringList{"n-1"});
+    ASSERT_EQ(store().state().allNoteList, QStringList{"n-1"});
     store().switchEntity("n-1");
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs->topLayer(), layer);
@@ -378,7 +378,7 @@ TEST_F(Shell, AnUnreadableIndexAsksTheUserUntilAnswered) {
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->topLayer() == nullptr; }, 30000));
-    EXPECT_EQ(store().indexSaveBlocked(), !keep);
+    EXPECT_EQ(store().state().indexSaveBlocked, !keep);
     store().waitForWrites();
     QFile index(data + "/db.json");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));

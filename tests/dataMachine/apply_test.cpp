@@ -8,7 +8,7 @@ namespace {
 // The search rows as a full rebuild of the live notes' list gives them.
 QList<SearchRow> rebuilt(NoteMachine &m) {
   const QList<SearchRow> placed = m.search().rows();
-  m.search().showList(m.allNoteList());
+  m.search().showList(m.state().allNoteList);
   QList<SearchRow> rows = m.search().rows();
   EXPECT_EQ(placed, rows);
   return rows;
@@ -25,7 +25,7 @@ TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
   }
   writeJson("db.json", index(live));
   auto m = machine();
-  m->search().showList(m->allNoteList());
+  m->search().showList(m->state().allNoteList);
   auto at = [](Json n, qint64 time) {
     n["syncTime"] = time;
     return n;
@@ -47,7 +47,7 @@ TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
     fake.script("/api/doc/list", ok(Json{{"docs", docs}}));
     ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi(ids, d); }).value("status"), "OK");
     const QList<SearchRow> rows = rebuilt(*m);
-    ASSERT_EQ(rows.size(), m->allNoteList().size());
+    ASSERT_EQ(rows.size(), m->state().allNoteList.size());
     for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].updateTime, rows[i].updateTime);
   }
   QStringList order;
@@ -74,14 +74,14 @@ TEST_F(SyncTest, TheTagMergeKeepsOrderAndDropsDuplicates) {
     n["tags"] = k.noteTags;
     fake.script("/api/doc/list", ok(Json{{"docs", Json::array({n})}, {"tags", k.replyTags}}));
     ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }).value("status"), "OK");
-    EXPECT_EQ(m->tagList(), k.expected);
+    EXPECT_EQ(m->state().tagList, k.expected);
   }
   // A note's own exchange adds its tags the same way.
   Json n = returned("a");
   n["tags"] = Json::array({"b", "new", "new"});
   fake.script("/api/doc/save", ok(n));
   ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }).value("status"), "OK");
-  EXPECT_EQ(m->tagList(), cases[1].expected + QStringList({"b", "new"}));
+  EXPECT_EQ(m->state().tagList, cases[1].expected + QStringList({"b", "new"}));
 }
 
 TEST_F(SyncTest, TenBatchesOfARunWriteTheIndexOnce) {
@@ -105,7 +105,7 @@ TEST_F(SyncTest, TenBatchesOfARunWriteTheIndexOnce) {
   if (const QByteArray now = read(name); now != seen.last()) seen << now;
   // The index before the run, then once written at its end.
   ASSERT_EQ(seen.size(), 2);
-  EXPECT_EQ(readJson(name)["lastUpdateTime"], m->lastUpdateTime());
+  EXPECT_EQ(readJson(name)["lastUpdateTime"], m->state().lastUpdateTime);
   EXPECT_EQ(readJson(name)["allNoteList"].size(), 100u);
 }
 
@@ -152,7 +152,7 @@ TEST_F(StoreTest, AChangeByIdUpdatesTheRecordsItNamesAndWritesThem) {
     m->waitForWrites();
     told.clear();
     EXPECT_EQ(m->apply(k.change(a, fresh)), k.ok) << k.name;
-    EXPECT_FALSE(m->entityMap().contains(QStringLiteral("missing"))) << k.name;
+    EXPECT_FALSE(m->state().entityMap.contains(QStringLiteral("missing"))) << k.name;
     for (const Expect &e : k.expected) {
       const QString id = e.id == "a" ? a->id : fresh->id;
       const EntityPtr held = m->getEntityById(id);

@@ -225,7 +225,7 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
 // answers once the writer has written the shipped picture.
 TEST_F(CloudFilesTest, AGuidePictureStillQueuedIsNotFetched) {
   NoteMachine::delays().reduceDownload = 0;
-  const Deployment d = m->deployment();
+  const Deployment d = m->state().deployment;
   m.reset();
   QDir(data).removeRecursively();
   QDir().mkpath(data + "/entity");
@@ -337,8 +337,8 @@ TEST_F(CloudFilesTest, AScanWhoseStoreGoesAnswersNothing) {
     m->saveEditedEntity(note, {.content = QString(2000, u'字') + "\n\n![一]({FILE}/" + a + ")\n\n"});
   }
   ASSERT_TRUE(m->waitForWrites());
-  for (const QString &id : m->allNoteList())
-    if (id != m->curEntityId()) m->getEntityById(id)->clearContent();
+  for (const QString &id : m->state().allNoteList)
+    if (id != m->state().curEntityId) m->getEntityById(id)->clearContent();
   bool answered = false;
   NoteServices::of(*m).sync().allFileSync([&](int) { answered = true; });
   EXPECT_EQ(jobs::activeCount(jobs::Pool::cloudScan), 1);  // 300 notes take a while to read
@@ -365,7 +365,7 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   EntityPtr note = m->addEntity(-1, {.title = "图"});
   m->saveEditedEntity(note, {.content = "![p]({FILE}/" + pic + ")\n\n"});
   m->saveEditedEntity(note, {.bgFilePath = "{FILE}/" + pdf + "||4"});
-  if (note->id != m->curEntityId()) note->clearContent();  // read from its file, off the window's thread
+  if (note->id != m->state().curEntityId) note->clearContent();  // read from its file, off the window's thread
   setUserFields(*m, {{"cloud", true}});
 
   std::optional<SyncRunResult> result;

@@ -210,8 +210,8 @@ TEST_F(StoreTest, SyncPasswordDigest) {
   EXPECT_EQ(NoteServices::of(*m).sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
 
   EXPECT_TRUE(NoteServices::of(*m).sync().setMd5key("secret1"));
-  EXPECT_EQ(m->md5key(), kKey);
-  EXPECT_GT(m->lastUpdateTime(), 5);
+  EXPECT_EQ(m->state().md5key, kKey);
+  EXPECT_GT(m->state().lastUpdateTime, 5);
   EXPECT_EQ(readJson("db.json")["md5key"], kKey.toStdString());
   EXPECT_TRUE(NoteServices::of(*m).sync().verifyMd5key("secret1"));
   EXPECT_FALSE(NoteServices::of(*m).sync().verifyMd5key("secret2"));
@@ -228,7 +228,7 @@ TEST_F(StoreTest, SyncPasswordDigest) {
   writeJson("db.json", idx);
   m = load();
   EXPECT_FALSE(NoteServices::of(*m).sync().setMd5key("secret1"));
-  EXPECT_EQ(m->lastUpdateTime(), 5);
+  EXPECT_EQ(m->state().lastUpdateTime, 5);
 }
 
 TEST_F(StoreTest, ADamagedDigestCountsAsNoPassword) {
@@ -238,7 +238,7 @@ TEST_F(StoreTest, ADamagedDigestCountsAsNoPassword) {
     writeJson("db.json", idx);
     auto m = load();
     setUserFields(*m, {{"cloud", true}});
-    EXPECT_EQ(m->md5key(), stored);  // kept as stored
+    EXPECT_EQ(m->state().md5key, stored);  // kept as stored
     EXPECT_EQ(NoteServices::of(*m).sync().syncKey(), "");
     EXPECT_FALSE(NoteServices::of(*m).sync().verifyMd5key("secret1"));
     EXPECT_EQ(NoteServices::of(*m).sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
@@ -263,7 +263,7 @@ TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
   idx["curEntity"] = "b-1";
   writeJson("db.json", idx);
   auto m = load();
-  ASSERT_EQ(m->curEntityId(), "b-1");
+  ASSERT_EQ(m->state().curEntityId, "b-1");
   const QByteArray bBefore = read("entity/b-1.json"), cBefore = read("entity/c-1.json"),
                    binBefore = read("entity/d-1.json");
 
@@ -282,8 +282,8 @@ TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
   EXPECT_EQ(read("entity/c-1.json"), cBefore);
   EXPECT_EQ(read("entity/d-1.json"), binBefore);  // the recycle bin is not visited
   // The first live note opens and the page is asked to reload.
-  EXPECT_EQ(m->curEntityId(), "a-1");
-  EXPECT_TRUE(m->changeCurRefresh());
+  EXPECT_EQ(m->state().curEntityId, "a-1");
+  EXPECT_TRUE(m->state().changeCurRefresh);
 
   // Run again with the first note open: the last one opens; nothing is written.
   m->setChangeCurRefresh();
@@ -291,8 +291,8 @@ TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
   NoteServices::of(*m).sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
   EXPECT_TRUE(rewritten->isEmpty());
-  EXPECT_EQ(m->curEntityId(), "c-1");
-  EXPECT_TRUE(m->changeCurRefresh());
+  EXPECT_EQ(m->state().curEntityId, "c-1");
+  EXPECT_TRUE(m->state().changeCurRefresh);
 }
 
 TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
@@ -307,7 +307,7 @@ TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
   idx["curEntity"] = "b-1";
   writeJson("db.json", idx);
   auto m = load();
-  ASSERT_TRUE(m->currentEntity()->isContentLoaded());
+  ASSERT_TRUE(m->state().currentEntity->isContentLoaded());
 
   // While the walk is at the first note, the open note is edited and saved,
   // as the autosave does, on the event loop.
@@ -315,7 +315,7 @@ TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
   QObject::connect(m.get(), &NoteMachine::notesChanged, m.get(), [&](const QStringList &ids) {
     if (!ids.contains("a-1") || edited) return;
     QTimer::singleShot(0, m.get(), [&] {
-      const EntityPtr open = m->currentEntity();
+      const EntityPtr open = m->state().currentEntity;
       m->saveEditedEntity(open, {.content = "new first line\n\n" + *open->content});
       edited = true;
     });

@@ -111,7 +111,7 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
 
   // Failed reads change nothing.
   EXPECT_FALSE(m->offerNoteFile(m->files().readNote(QStringLiteral("missing-1"))));
-  EXPECT_TRUE(m->errorTxt().isEmpty());
+  EXPECT_TRUE(m->state().errorTxt.isEmpty());
 }
 
 // A note read off the window's thread from what the store held (its bytes

@@ -24,23 +24,23 @@ QMap<QString, QByteArray> snapshot(const QString &folder) {
 // The tree and list rules the store keeps; "" when they hold.
 std::string brokenRule(const NoteMachine &m) {
   auto dup = [](const QStringList &l) { return QSet<QString>(l.begin(), l.end()).size() != l.size(); };
-  if (dup(m.allNoteList()) || dup(m.foldList()) || dup(m.recycleList()) || dup(m.favList())) return "a list holds an id twice";
-  for (const QString &id : m.allNoteList()) {
+  if (dup(m.state().allNoteList) || dup(m.state().foldList) || dup(m.state().recycleList) || dup(m.state().favList)) return "a list holds an id twice";
+  for (const QString &id : m.state().allNoteList) {
     EntityPtr e = m.getEntityById(id);
     if (!e) return "live note without record: " + id.toStdString();
     if (e->status != 0) return "live note with status: " + id.toStdString();
-    if (m.recycleList().contains(id)) return "live note in the bin: " + id.toStdString();
-    if (e->parent.isEmpty() ? !m.foldList().contains(id)
+    if (m.state().recycleList.contains(id)) return "live note in the bin: " + id.toStdString();
+    if (e->parent.isEmpty() ? !m.state().foldList.contains(id)
                             : !(m.getEntityById(e->parent) && m.getEntityById(e->parent)->children.contains(id)))
       return "live note not in the tree: " + id.toStdString();
   }
-  for (const QString &id : m.recycleList()) {
+  for (const QString &id : m.state().recycleList) {
     EntityPtr e = m.getEntityById(id);
     if (e && (e->status != 1 || !e->parent.isEmpty() || !e->children.isEmpty()))
       return "binned note keeps tree or status: " + id.toStdString();
   }
-  for (const QString &id : m.foldList())
-    if (!m.allNoteList().contains(id)) return "top-level id not live: " + id.toStdString();
+  for (const QString &id : m.state().foldList)
+    if (!m.state().allNoteList.contains(id)) return "top-level id not live: " + id.toStdString();
   return {};
 }
 
@@ -64,7 +64,7 @@ protected:
     // The upload timers of the new notes run: they break nothing and report nothing.
     ASSERT_TRUE(testenv::runTimersUpTo(NoteMachine::delays().newNoteUpload));
     ASSERT_EQ(brokenRule(*m), "");
-    ASSERT_TRUE(m->errorTxt().isEmpty()) << m->errorTxt().toStdString();
+    ASSERT_TRUE(m->state().errorTxt.isEmpty()) << m->state().errorTxt.toStdString();
   }
   void TearDown() override { makeWritable(); }
   EntityPtr add(const QString &title, const QString &parent = QString()) {
@@ -88,7 +88,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
       {"move as child", [&] { m->moveEntity(b, a, true); }},
       {"move after a sibling", [&] { m->moveEntity(a1, b); }},
       {"move to top level", [&] { m->moveEntity(a2); }},
-      {"renumber", [&] { EXPECT_TRUE(waitFor([&] { return numbered(*m, m->foldList()) && numbered(*m, a->children); })); }},
+      {"renumber", [&] { EXPECT_TRUE(waitFor([&] { return numbered(*m, m->state().foldList) && numbered(*m, a->children); })); }},
       {"lock", [&] { m->setToSecret(a, true); }},
       {"fold", [&] { m->onToggleFold(a->id); }},
       {"delete with children", [&] { m->deleteEntity(a, true); }},
@@ -112,7 +112,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
     // The writer answers later.
     m->waitForWrites();
     EXPECT_EQ(brokenRule(*m), "") << name;
-    EXPECT_FALSE(m->errorTxt().isEmpty()) << name;
+    EXPECT_FALSE(m->state().errorTxt.isEmpty()) << name;
     static const QStringList silent{"fold", "renumber", "add tag", "remove tag", "remove tag from notes",
                                     "open a note deleted for ever"};
     if (!silent.contains(QLatin1String(name))) {
@@ -128,10 +128,10 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
   file::testing::setWritesFail(false);
   TearDown();
   ASSERT_TRUE(m->save() && m->waitForWrites());
-  const QStringList live = m->allNoteList(), bin = m->recycleList();
+  const QStringList live = m->state().allNoteList, bin = m->state().recycleList;
   auto again = load();
-  EXPECT_EQ(again->allNoteList().join(' ').toStdString(), live.join(' ').toStdString());
-  EXPECT_EQ(again->recycleList().join(' ').toStdString(), bin.join(' ').toStdString());
+  EXPECT_EQ(again->state().allNoteList.join(' ').toStdString(), live.join(' ').toStdString());
+  EXPECT_EQ(again->state().recycleList.join(' ').toStdString(), bin.join(' ').toStdString());
   EXPECT_EQ(again->getEntityById(a1->id)->title, "renamed");
   EXPECT_EQ(again->getEntityById(b->id), nullptr);
 }

@@ -44,27 +44,27 @@ TEST_F(StoreTest, NoteFilesNewerThanTheIndexUpdateTheirRecords) {
   ASSERT_TRUE(e);
   // The note files are looked at on a job: the load itself leaves the
   // records as the index has them (but the open note's, read whole).
-  EXPECT_TRUE(m->recycleList().isEmpty());
-  EXPECT_TRUE(m->allNoteList().contains("recycled-1"));
+  EXPECT_TRUE(m->state().recycleList.isEmpty());
+  EXPECT_TRUE(m->state().allNoteList.contains("recycled-1"));
   QSignalSpy changed(m.get(), &NoteMachine::notesChanged);
-  ASSERT_TRUE(waitFor([&] { return !m->recycleList().isEmpty(); }));
+  ASSERT_TRUE(waitFor([&] { return !m->state().recycleList.isEmpty(); }));
   ASSERT_GE(changed.count(), 1);
   EXPECT_TRUE(changed.first().first().toStringList().contains("recycled-1"));
   EXPECT_EQ(e->title, "新标题");
   EXPECT_EQ(e->updateTime, e2.updateTime);
   EXPECT_EQ(m->getEntityDetailById("edited-1")->content, QStringLiteral("崩溃前的编辑"));
-  EXPECT_EQ(m->recycleList(), QStringList{"recycled-1"});
-  EXPECT_FALSE(m->allNoteList().contains("recycled-1"));
-  EXPECT_FALSE(m->foldList().contains("recycled-1"));
+  EXPECT_EQ(m->state().recycleList, QStringList{"recycled-1"});
+  EXPECT_FALSE(m->state().allNoteList.contains("recycled-1"));
+  EXPECT_FALSE(m->state().foldList.contains("recycled-1"));
   // The index's newer place and an unchanged note stay as the index has them.
   EXPECT_EQ(m->getEntityById("renumbered-1")->askParentId, "3");
   EXPECT_EQ(m->getEntityById("same-1")->updateTime, same.updateTime);
   // The store's time moves, and the index is written with the records.
-  EXPECT_GT(m->lastUpdateTime(), 77);
+  EXPECT_GT(m->state().lastUpdateTime, 77);
   ASSERT_TRUE(m->waitForWrites());
   const OJson stored = readJson("db.json");
   EXPECT_EQ(stored["entityVos"]["edited-1"]["updateTime"], std::to_string(e2.updateTime));
-  EXPECT_EQ(stored["lastUpdateTime"], m->lastUpdateTime());
+  EXPECT_EQ(stored["lastUpdateTime"], m->state().lastUpdateTime);
   EXPECT_EQ(stored["recycleList"], OJson::array({"recycled-1"}));
 
   // Nothing newer the next time: the index stays as written.
@@ -72,7 +72,7 @@ TEST_F(StoreTest, NoteFilesNewerThanTheIndexUpdateTheirRecords) {
   auto again = load();
   ASSERT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::noteRead) == 0; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(again->lastUpdateTime(), m->lastUpdateTime());
+  EXPECT_EQ(again->state().lastUpdateTime, m->state().lastUpdateTime);
   again->waitForWrites();
   EXPECT_EQ(read("db.json"), before);
 }
@@ -132,9 +132,9 @@ TEST_F(StoreTest, EachAccountKeepsToItsOwnNotes) {
 
   preferences::setString("user_phone", "139");
   auto m = load();
-  EXPECT_EQ(QSet<QString>(m->allNoteList().cbegin(), m->allNoteList().cend()),
+  EXPECT_EQ(QSet<QString>(m->state().allNoteList.cbegin(), m->state().allNoteList.cend()),
             (QSet<QString>{"second-1", "shared-1", "nobody-1"}));
-  EXPECT_TRUE(m->recycleList().isEmpty());
+  EXPECT_TRUE(m->state().recycleList.isEmpty());
   EXPECT_FALSE(m->getEntityById("first-1"));
 
   const QByteArray firstIndex = read("138-db.json");
@@ -154,8 +154,8 @@ TEST_F(StoreTest, EachAccountKeepsToItsOwnNotes) {
   m.reset();
   preferences::setString("user_phone", "138");
   auto back = load();
-  EXPECT_EQ(back->allNoteList(), (QStringList{"first-1", "shared-1"}));
-  EXPECT_EQ(back->recycleList(), QStringList{"first-bin"});
+  EXPECT_EQ(back->state().allNoteList, (QStringList{"first-1", "shared-1"}));
+  EXPECT_EQ(back->state().recycleList, QStringList{"first-bin"});
   EXPECT_EQ(back->getEntityDetailById("first-1")->content, QStringLiteral("![]({FILE}/pic-1.png)"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(StoreTest, AnUnreadableOtherIndexKeepsEveryFileItMightList) {
   writeJson("139-db.json", index({mine}));
   preferences::setString("user_phone", "139");
   auto m = load();
-  EXPECT_EQ(m->allNoteList(), QStringList{"mine-1"});
+  EXPECT_EQ(m->state().allNoteList, QStringList{"mine-1"});
   bool cleared = false;
   NoteServices::of(*m).account().cleanAllData([&] { cleared = true; });
   ASSERT_TRUE(waitFor([&] { return cleared; }));
@@ -184,15 +184,15 @@ TEST_F(SyncTest, AReplyNamingAnotherAccountsNoteChangesNothing) {
   writeJson("13900000001-db.json", index({theirs}));
   const QByteArray before = read(Entity::filePathFor("theirs-1"));
   auto m = machine();
-  ASSERT_FALSE(m->allNoteList().contains("theirs-1"));
+  ASSERT_FALSE(m->state().allNoteList.contains("theirs-1"));
   fake.notes().put(account(), Json{{"docId", "theirs-1"}, {"status", 0}, {"parentId", "0"}, {"title", "覆盖"},
                                    {"contents", contents({"覆盖的正文"})}});
   fake.notes().put(account(), Json{{"docId", "mine-1"}, {"status", 0}, {"parentId", "0"}, {"title", "我的"},
                                    {"contents", contents({"我的正文"})}});
   const SyncRunResult r = run(*m);
   EXPECT_TRUE(r.ok) << r.msg.toStdString();
-  EXPECT_FALSE(m->allNoteList().contains("theirs-1"));
-  EXPECT_TRUE(m->allNoteList().contains("mine-1"));
+  EXPECT_FALSE(m->state().allNoteList.contains("theirs-1"));
+  EXPECT_TRUE(m->state().allNoteList.contains("mine-1"));
   m->waitForWrites();
   EXPECT_EQ(read(Entity::filePathFor("theirs-1")), before);
 }
@@ -208,7 +208,7 @@ TEST_F(SyncTest, ARunKnowsTheNotesOfAnIndexWrittenAfterTheLoad) {
                                    {"contents", contents({"覆盖的正文"})}});
   const SyncRunResult r = run(*m);
   EXPECT_TRUE(r.ok) << r.msg.toStdString();
-  EXPECT_FALSE(m->allNoteList().contains("theirs-1"));
+  EXPECT_FALSE(m->state().allNoteList.contains("theirs-1"));
   m->waitForWrites();
   EXPECT_EQ(read(Entity::filePathFor("theirs-1")), before);
 }
@@ -227,23 +227,23 @@ TEST_F(StoreTest, NotesWhoseParentIsMissingShowOnTheTopLevel) {
   auto m = load();
   for (const char *id : {"listed-child", "orphan-child"}) {
     SCOPED_TRACE(id);
-    EXPECT_TRUE(m->foldList().contains(id));
+    EXPECT_TRUE(m->state().foldList.contains(id));
     EXPECT_EQ(m->getEntityById(id)->parent, "never-written");
   }
   EXPECT_EQ(m->getEntityById("orphan-child")->updateTime, orphan.updateTime);
   // A parent that is in the store keeps its child under it.
-  EXPECT_FALSE(m->foldList().contains("grandchild"));
+  EXPECT_FALSE(m->state().foldList.contains("grandchild"));
   EXPECT_EQ(m->getEntityById("orphan-child")->children, QStringList{"grandchild"});
   EXPECT_EQ(m->getEntityById("folder-1")->children, QStringList{"unlisted-child"});
   EXPECT_EQ(m->getEntityById("folder-1")->updateTime, folder.updateTime);
   EXPECT_EQ(readJson(Entity::filePathFor("folder-1"))["children"], OJson::array({"unlisted-child"}));
-  EXPECT_FALSE(m->foldList().contains("unlisted-child"));
+  EXPECT_FALSE(m->state().foldList.contains("unlisted-child"));
   const OJson stored = readJson("db.json");
   EXPECT_NE(std::find(stored["foldList"].begin(), stored["foldList"].end(), "orphan-child"), stored["foldList"].end());
 
   // Moved under a folder, it leaves the top level.
   ASSERT_TRUE(m->moveEntity(m->getEntityById("orphan-child"), m->getEntityById("folder-1"), true));
-  EXPECT_FALSE(m->foldList().contains("orphan-child"));
+  EXPECT_FALSE(m->state().foldList.contains("orphan-child"));
   EXPECT_TRUE(m->getEntityById("folder-1")->children.contains("orphan-child"));
 }
 
@@ -258,7 +258,7 @@ TEST_F(StoreTest, ARebuiltIndexKeepsTheNotesItSharesWithAnotherAccount) {
   writeJson("139-db.json", lost);
   preferences::setString("user_phone", "139");
   auto m = load();
-  EXPECT_EQ(m->allNoteList(), (QStringList{"shared-1", "mine-1"}));
+  EXPECT_EQ(m->state().allNoteList, (QStringList{"shared-1", "mine-1"}));
   ASSERT_TRUE(m->getEntityById("shared-1"));
   EXPECT_EQ(m->getEntityById("shared-1")->title, "共享");
 }

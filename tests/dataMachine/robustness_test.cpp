@@ -47,11 +47,11 @@ TEST_F(RobustnessTest, DeeplyNestedNoteFilesAreRejectedAndKept) {
   for (const auto &c : cases) {
     write("entity/a-1.json", c.bytes);
     auto m = load();  // a-1 is the open note
-    EXPECT_EQ(m->currentEntity() != nullptr, c.opens) << c.name;
+    EXPECT_EQ(m->state().currentEntity != nullptr, c.opens) << c.name;
     if (c.opens) {
-      EXPECT_TRUE(m->currentEntity()->paintDamaged) << c.name;
+      EXPECT_TRUE(m->state().currentEntity->paintDamaged) << c.name;
     }
-    EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1"})) << c.name;
+    EXPECT_EQ(m->state().allNoteList, (QStringList{"a-1", "b-1"})) << c.name;
     m->switchEntity("b-1");
     m->switchEntity("a-1");
     m->save();
@@ -72,8 +72,8 @@ TEST_F(RobustnessTest, DeeplyNestedIndexIsDamagedAndKept) {
   for (const QByteArray &bytes : cases) {
     write("db.json", bytes);
     auto m = load();
-    EXPECT_TRUE(m->indexSaveBlocked());
-    EXPECT_TRUE(m->indexError().contains("nested")) << m->indexError().toStdString();
+    EXPECT_TRUE(m->state().indexSaveBlocked);
+    EXPECT_TRUE(m->state().indexError.contains("nested")) << m->state().indexError.toStdString();
     EXPECT_FALSE(m->save());
     EXPECT_EQ(read("db.json"), bytes);
   }
@@ -98,15 +98,15 @@ TEST_F(RobustnessTest, AFileIsTheNoteItsNameSays) {
     auto m = load();
     EXPECT_EQ(m->getEntityById("a-1")->title, "A") << listed;
     EXPECT_EQ(m->getEntityDetailById("copy-1"), nullptr) << listed;
-    EXPECT_FALSE(m->errorTxt().isEmpty()) << listed;
+    EXPECT_FALSE(m->state().errorTxt.isEmpty()) << listed;
     m->switchEntity("a-1");
-    ASSERT_TRUE(m->currentEntity());
-    EXPECT_EQ(m->currentEntity()->title, "A");
+    ASSERT_TRUE(m->state().currentEntity);
+    EXPECT_EQ(m->state().currentEntity->title, "A");
     m->updateEntity("a-1", {.content = QStringLiteral("new text")});
     EXPECT_EQ(readJson("entity/a-1.json")["title"], "A");
     EXPECT_EQ(readJson("entity/a-1.json")["content"], "new text");
     EXPECT_EQ(read("entity/copy-1.json"), copyBytes);
-    EXPECT_FALSE(m->foldList().contains("copy-1")) << listed;
+    EXPECT_FALSE(m->state().foldList.contains("copy-1")) << listed;
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(RobustnessTest, LinksLeadingOutOfTheDataFolderAreNotFollowed) {
   const QByteArray orphanBytes = read("entity/o-1.json");
 
   auto m = load();
-  EXPECT_FALSE(m->allNoteList().contains("o-1"));
+  EXPECT_FALSE(m->state().allNoteList.contains("o-1"));
   EXPECT_EQ(m->getEntityDetailById("b-1"), nullptr);
   // Writes of the summary record and of a full record both leave the outside
   // file alone, and both are reported as failed.
@@ -156,7 +156,7 @@ TEST_F(RobustnessTest, SpecialFilesNeverHangAndAreLeftAlone) {
   ASSERT_EQ(mkfifo(QFile::encodeName(data + "/entity/f-1.json").constData(), 0644), 0);
   ASSERT_TRUE(QFile::link("/dev/zero", data + "/entity/z-1.json"));
   auto m = load();
-  EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->state().allNoteList, (QStringList{"a-1", "b-1"}));
   EXPECT_EQ(m->getEntityDetailById("b-1"), nullptr);
   m->updateEntity("b-1", {.title = QStringLiteral("x")});
   m->deleteEntity(m->getEntityById("b-1"), true);
@@ -169,7 +169,7 @@ TEST_F(RobustnessTest, SpecialFilesNeverHangAndAreLeftAlone) {
   QFile::remove(data + "/db.json");
   ASSERT_EQ(mkfifo(QFile::encodeName(data + "/db.json").constData(), 0644), 0);
   auto m2 = load();
-  EXPECT_TRUE(m2->indexSaveBlocked());
+  EXPECT_TRUE(m2->state().indexSaveBlocked);
   EXPECT_FALSE(QFileInfo(data + "/db.json").isFile());
 }
 
@@ -181,8 +181,8 @@ TEST_F(RobustnessTest, OversizedFilesGiveAClearError) {
     ASSERT_TRUE(f.resize(file::kMaxNoteFileBytes + 1));
   }
   auto m = load();
-  EXPECT_EQ(m->currentEntity(), nullptr);
-  EXPECT_TRUE(m->errorTxt().contains("MB")) << m->errorTxt().toStdString();
+  EXPECT_EQ(m->state().currentEntity, nullptr);
+  EXPECT_TRUE(m->state().errorTxt.contains("MB")) << m->state().errorTxt.toStdString();
   EXPECT_EQ(QFileInfo(data + "/entity/a-1.json").size(), file::kMaxNoteFileBytes + 1);
   write("entity/a-1.json", noteBytes);
 
@@ -191,8 +191,8 @@ TEST_F(RobustnessTest, OversizedFilesGiveAClearError) {
     ASSERT_TRUE(f.resize(file::kMaxIndexBytes + 1));
   }
   auto m2 = load();
-  EXPECT_TRUE(m2->indexSaveBlocked());
-  EXPECT_TRUE(m2->indexError().contains("larger")) << m2->indexError().toStdString();
+  EXPECT_TRUE(m2->state().indexSaveBlocked);
+  EXPECT_TRUE(m2->state().indexError.contains("larger")) << m2->state().indexError.toStdString();
   EXPECT_EQ(QFileInfo(data + "/db.json").size(), file::kMaxIndexBytes + 1);
 }
 
@@ -205,10 +205,10 @@ TEST_F(RobustnessTest, DuplicateIdsInListsAreDroppedOnLoad) {
   idx["tagList"] = OJson::array({"x", "y", "x"});
   writeJson("db.json", idx);
   auto m = load();
-  EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1", "c-1"}));
-  EXPECT_EQ(m->foldList(), (QStringList{"a-1", "b-1", "c-1"}));
-  EXPECT_EQ(m->favList(), (QStringList{"c-1", "a-1"}));
-  EXPECT_EQ(m->tagList(), (QStringList{"x", "y"}));
+  EXPECT_EQ(m->state().allNoteList, (QStringList{"a-1", "b-1", "c-1"}));
+  EXPECT_EQ(m->state().foldList, (QStringList{"a-1", "b-1", "c-1"}));
+  EXPECT_EQ(m->state().favList, (QStringList{"c-1", "a-1"}));
+  EXPECT_EQ(m->state().tagList, (QStringList{"x", "y"}));
   EXPECT_EQ(m->search().rows().size(), 3);
-  EXPECT_EQ(m->totalCount(), 3);
+  EXPECT_EQ(m->state().totalCount, 3);
 }

@@ -78,7 +78,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
       },
       600000));
   ASSERT_EQ(result->error, "");
-  EXPECT_EQ(m->localPath(), result->dataFolder);
+  EXPECT_EQ(m->state().localPath, result->dataFolder);
   EXPECT_GE(searches, 1);
   EXPECT_GE(finishedWhole, 1);
   EXPECT_GE(duringMove, 1);  // searches ended while the move ran

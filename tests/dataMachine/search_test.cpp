@@ -102,7 +102,7 @@ TEST_F(SearchTest, TextSearchSeesWhatTheStoreHolds) {
   m->unloadNote(queued);
   ASSERT_FALSE(queued->isContentLoaded());
   m->switchEntityOnly("n-edit");
-  m->currentEntity()->content = QStringLiteral("needle only in memory");
+  m->state().currentEntity->content = QStringLiteral("needle only in memory");
 
   m->search().find("Needle");
   ASSERT_TRUE(finished());
@@ -185,9 +185,9 @@ TEST_F(SearchTest, StrayIdsAreDroppedLater) {
   idx["allNoteList"].push_back("ghost-1");
   writeJson("db.json", idx);
   m = load();
-  m->search().showList(m->allNoteList());
-  EXPECT_TRUE(m->allNoteList().contains("ghost-1"));
-  EXPECT_TRUE(waitFor([&] { return !m->allNoteList().contains("ghost-1"); }));
+  m->search().showList(m->state().allNoteList);
+  EXPECT_TRUE(m->state().allNoteList.contains("ghost-1"));
+  EXPECT_TRUE(waitFor([&] { return !m->state().allNoteList.contains("ghost-1"); }));
 
   // The record goes, its row stays until the list is looked at again.
   m->deleteEntityForever("n-mind", false, false);
@@ -213,16 +213,16 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   m->setCurFoldType("RECYCLE");
   m->setCurTag("x");
   const qint64 stamp = readJson("db.json")["lastUpdateTime"].is_number() ? readJson("db.json")["lastUpdateTime"].get<qint64>() : -1;
-  EntityPtr old = m->currentEntity();
+  EntityPtr old = m->state().currentEntity;
   ASSERT_TRUE(old && old->isContentLoaded());
   m->switchEntity("n-todo");
   EXPECT_FALSE(old->isContentLoaded());
-  EXPECT_EQ(m->curEntityId(), "n-todo");
-  ASSERT_TRUE(m->currentEntity());
-  EXPECT_TRUE(m->currentEntity()->isContentLoaded());
-  EXPECT_TRUE(m->currentEntity()->isOpen);
-  EXPECT_EQ(m->curFoldType(), "ALL");
-  EXPECT_EQ(m->curTag(), "");
+  EXPECT_EQ(m->state().curEntityId, "n-todo");
+  ASSERT_TRUE(m->state().currentEntity);
+  EXPECT_TRUE(m->state().currentEntity->isContentLoaded());
+  EXPECT_TRUE(m->state().currentEntity->isOpen);
+  EXPECT_EQ(m->state().curFoldType, "ALL");
+  EXPECT_EQ(m->state().curTag, "");
   EXPECT_EQ(ids().size(), 4);
   const OJson idx = readJson("db.json");
   EXPECT_EQ(idx["curEntity"], "n-todo");
@@ -231,18 +231,18 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   }
 
   m->switchEntityOnly();
-  EXPECT_EQ(m->curEntityId(), m->allNoteList().first());
+  EXPECT_EQ(m->state().curEntityId, m->state().allNoteList.first());
   m->switchEntity("missing");
-  EXPECT_EQ(m->currentEntity(), nullptr);
-  EXPECT_FALSE(m->errorTxt().isEmpty());
+  EXPECT_EQ(m->state().currentEntity, nullptr);
+  EXPECT_FALSE(m->state().errorTxt.isEmpty());
 }
 
 TEST_F(SearchTest, OpeningTheOpenNoteAgainKeepsItsLoadedRecord) {
-  EntityPtr open = m->currentEntity();
+  EntityPtr open = m->state().currentEntity;
   ASSERT_TRUE(open && open->isContentLoaded());
   const QString content = *open->content;
-  m->switchEntityOnly(m->curEntityId());
-  ASSERT_EQ(m->currentEntity(), open);
+  m->switchEntityOnly(m->state().curEntityId);
+  ASSERT_EQ(m->state().currentEntity, open);
   ASSERT_TRUE(open->isContentLoaded());
   // The same text, not one read from the file again.
   EXPECT_TRUE(open->content->isSharedWith(content));
@@ -250,7 +250,7 @@ TEST_F(SearchTest, OpeningTheOpenNoteAgainKeepsItsLoadedRecord) {
   // Another note still takes the place of the open one, which is unloaded.
   m->switchEntityOnly("n-todo");
   EXPECT_FALSE(open->isContentLoaded());
-  EXPECT_TRUE(m->currentEntity()->isContentLoaded());
+  EXPECT_TRUE(m->state().currentEntity->isContentLoaded());
 }
 
 TEST_F(SearchTest, SearchControllerIsMadeOnce) {
@@ -340,7 +340,7 @@ TEST_F(SearchTest, AQueryAfterTheBoxIsEmptiedSeesLaterChanges) {
     m->search().find("todo");
     ASSERT_TRUE(finished());
     m->search().find("");
-    ASSERT_EQ(ids().size(), m->allNoteList().size());
+    ASSERT_EQ(ids().size(), m->state().allNoteList.size());
     step.change(*m);
     m->search().find("todo");
     ASSERT_TRUE(finished());

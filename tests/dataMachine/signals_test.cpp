@@ -92,7 +92,7 @@ TEST_F(SignalsTest, ANoteThatCannotBeReadSaysTheErrorText) {
   ASSERT_TRUE(QFile::remove(data + "/entity/b-1.json"));
   m->switchEntityOnly(QStringLiteral("b-1"));
   m->refresh();
-  EXPECT_FALSE(m->errorTxt().isEmpty());
+  EXPECT_FALSE(m->state().errorTxt.isEmpty());
   EXPECT_EQ(heard, (Heard{.lists = 1, .error = 1, .current = 1}));
 }
 

@@ -20,11 +20,11 @@ const QString g6 = "66666666-6666-6666-6666-666666666666";
 
 TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   auto m = load();
-  EXPECT_EQ(m->allNoteList(), (QStringList{g2, g3, g4, g5, g6, g1}));
-  EXPECT_EQ(m->foldList(), QStringList{g1});
-  EXPECT_EQ(m->curEntityId(), g1);
-  ASSERT_TRUE(m->currentEntity());
-  EXPECT_TRUE(m->currentEntity()->isOpen);
+  EXPECT_EQ(m->state().allNoteList, (QStringList{g2, g3, g4, g5, g6, g1}));
+  EXPECT_EQ(m->state().foldList, QStringList{g1});
+  EXPECT_EQ(m->state().curEntityId, g1);
+  ASSERT_TRUE(m->state().currentEntity);
+  EXPECT_TRUE(m->state().currentEntity->isOpen);
   EXPECT_EQ(m->getEntityById(g1)->children, (QStringList{g6, g5, g4, g3, g2}));
   EXPECT_EQ(m->getEntityById(g3)->parent, g1);
   EXPECT_EQ(m->getEntityById(g3)->height, 2000);
@@ -32,7 +32,7 @@ TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   EXPECT_EQ(m->getEntityById(g1)->title, QStringLiteral("📁欢迎来到Korvane（柯凡文簿）"));
   EXPECT_TRUE(m->getEntityById(g6)->content->contains("### 设置密码注意事项"));
   EXPECT_TRUE(m->getEntityById(g2)->content->contains("![placeholder::754x520::]({FILE}/windows.png"));
-  EXPECT_TRUE(m->isFirstLaunch());
+  EXPECT_TRUE(m->state().isFirstLaunch);
   EXPECT_EQ(m->search().rows().size(), 6);
   m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 6);
@@ -182,8 +182,8 @@ TEST_F(StoreTest, ReloadKeepsTheStore) {
   { auto m = load(); }
   const QByteArray first = read("db.json");
   auto m = load();
-  EXPECT_EQ(m->allNoteList(), (QStringList{g2, g3, g4, g5, g6, g1}));
-  EXPECT_FALSE(m->indexSaveBlocked());
+  EXPECT_EQ(m->state().allNoteList, (QStringList{g2, g3, g4, g5, g6, g1}));
+  EXPECT_FALSE(m->state().indexSaveBlocked);
   EXPECT_FALSE(m->getEntityById(g2)->isContentLoaded());
   EXPECT_TRUE(m->getEntityById(g1)->isContentLoaded());  // the open note
   EXPECT_EQ(read("db.json"), first);                     // loading alone writes nothing
@@ -201,15 +201,15 @@ TEST_F(StoreTest, GuidesAreRecreatedWithoutDuplicatesOrOverwrites) {
   const QByteArray ownBytes = read("entity/" + g4 + ".json");
 
   auto m = load();
-  EXPECT_EQ(m->recycleList(), (QStringList{"keep-1", g2}));
-  EXPECT_FALSE(m->allNoteList().contains(g2));
-  EXPECT_TRUE(m->allNoteList().contains(g3));
-  EXPECT_FALSE(m->deletedList().contains(g3));
+  EXPECT_EQ(m->state().recycleList, (QStringList{"keep-1", g2}));
+  EXPECT_FALSE(m->state().allNoteList.contains(g2));
+  EXPECT_TRUE(m->state().allNoteList.contains(g3));
+  EXPECT_FALSE(m->state().deletedList.contains(g3));
   EXPECT_EQ(read("entity/" + g4 + ".json"), ownBytes);
   EXPECT_EQ(m->getEntityById(g4)->title, "mine");
   EXPECT_EQ(m->getEntityById(g1)->children, (QStringList{g6, g5, g3}));
-  for (const QString &id : m->allNoteList()) EXPECT_FALSE(m->recycleList().contains(id)) << id.toStdString();
-  EXPECT_EQ(m->allNoteList().count(g4), 1);
+  for (const QString &id : m->state().allNoteList) EXPECT_FALSE(m->state().recycleList.contains(id)) << id.toStdString();
+  EXPECT_EQ(m->state().allNoteList.count(g4), 1);
 }
 
 TEST_F(StoreTest, IndexWithListsButNoRecordsIsRebuilt) {
@@ -218,7 +218,7 @@ TEST_F(StoreTest, IndexWithListsButNoRecordsIsRebuilt) {
   idx["entityVos"] = OJson::object();
   writeJson("db.json", idx);
   auto m = load();
-  EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->state().allNoteList, (QStringList{"a-1", "b-1"}));
   EXPECT_EQ(m->getEntityById("b-1")->title, "B");
   EXPECT_EQ(readJson("db.json")["entityVos"].size(), 2u);
 }
@@ -231,9 +231,9 @@ TEST_F(StoreTest, LostRecordsAreRebuiltEvenWhenTheIndexNamesAnOpenNote) {
   writeJson("db.json", idx);
   auto m = load();
   EXPECT_EQ(m->search().rows().size(), 3);
-  EXPECT_EQ(m->curEntityId(), "b-1");
-  ASSERT_TRUE(m->currentEntity());
-  EXPECT_TRUE(m->currentEntity()->isContentLoaded());
+  EXPECT_EQ(m->state().curEntityId, "b-1");
+  ASSERT_TRUE(m->state().currentEntity);
+  EXPECT_TRUE(m->state().currentEntity->isContentLoaded());
   EXPECT_EQ(readJson("db.json")["entityVos"].size(), 3u);
 }
 
@@ -249,13 +249,13 @@ TEST_F(StoreTest, OrphanNoteFilesAreAdopted) {
   write("entity/notes.txt", "not a note");
 
   auto m = load();
-  EXPECT_EQ(QSet<QString>(m->allNoteList().begin(), m->allNoteList().end()),
+  EXPECT_EQ(QSet<QString>(m->state().allNoteList.begin(), m->state().allNoteList.end()),
             (QSet<QString>{"a-1", "orphan-live", "orphan-child"}));
-  EXPECT_TRUE(m->foldList().contains("orphan-live"));
-  EXPECT_FALSE(m->foldList().contains("orphan-child"));
-  EXPECT_EQ(m->recycleList(), QStringList{"orphan-bin"});
-  EXPECT_EQ(m->totalCount(), 3);
-  EXPECT_EQ(m->errorTxt(), "");
+  EXPECT_TRUE(m->state().foldList.contains("orphan-live"));
+  EXPECT_FALSE(m->state().foldList.contains("orphan-child"));
+  EXPECT_EQ(m->state().recycleList, QStringList{"orphan-bin"});
+  EXPECT_EQ(m->state().totalCount, 3);
+  EXPECT_EQ(m->state().errorTxt, "");
   const OJson idx = readJson("db.json");
   EXPECT_EQ(idx["allNoteList"].size(), 3u);
 }
@@ -280,9 +280,9 @@ TEST_F(StoreTest, IndexSettingsAreRead) {
     EXPECT_EQ(NoteServices::of(*m).settings().themeColor().rgba(), 4294198070u);
     EXPECT_EQ(NoteServices::of(*m).settings().bar(), 1);
     EXPECT_FALSE(NoteServices::of(*m).settings().showMenu());
-    EXPECT_TRUE(m->isFirstLaunch());  // absent key
+    EXPECT_TRUE(m->state().isFirstLaunch);  // absent key
     EXPECT_DOUBLE_EQ(NoteServices::of(*m).settings().fontSize(), 18.5);
-    EXPECT_EQ(m->tagList(), (QStringList{"x", "3"}));
+    EXPECT_EQ(m->state().tagList, (QStringList{"x", "3"}));
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(StoreTest, ToolMenuOfAnotherKindReadsAsShown) {
     const QByteArray before = read("db.json");
     auto m = load();
     EXPECT_TRUE(NoteServices::of(*m).settings().toolMenu()) << stored.dump();
-    EXPECT_EQ(m->errorTxt(), "") << stored.dump();
+    EXPECT_EQ(m->state().errorTxt, "") << stored.dump();
     EXPECT_EQ(read("db.json"), before) << stored.dump();
     NoteServices::of(*m).settings().switchToolMenu();
     EXPECT_FALSE(NoteServices::of(*m).settings().toolMenu());
@@ -323,9 +323,9 @@ TEST_F(StoreTest, MissingNoteFileGivesNoneAndErrorText) {
   QFile::remove(data + "/entity/a-1.json");
   m->getEntityById("a-1")->clearContent();
   EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
-  EXPECT_EQ(m->errorTxt(), QStringLiteral("文件打开异常，请重试或联系客服处理 entityVos has this entity"));
+  EXPECT_EQ(m->state().errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理 entityVos has this entity"));
   EXPECT_EQ(m->getEntityDetailById("nope"), nullptr);
-  EXPECT_EQ(m->errorTxt(), QStringLiteral("文件打开异常，请重试或联系客服处理"));
+  EXPECT_EQ(m->state().errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理"));
   EXPECT_EQ(m->getEntityDetailById("../db"), nullptr);
   EXPECT_EQ(m->getEntityDetailById(""), nullptr);
 }
@@ -345,7 +345,7 @@ TEST_F(StoreTest, UndecodableNoteFileGivesErrorText) {
     m->getEntityById("a-1")->clearContent();
     m->setErrorTxt();
     EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
-    EXPECT_EQ(m->errorTxt(), QStringLiteral("文件打开异常，请重试或联系客服处理"));
+    EXPECT_EQ(m->state().errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理"));
     EXPECT_EQ(read("entity/a-1.json"), bytes);
   }
 }
@@ -383,7 +383,7 @@ TEST_F(StoreTest, LeftoversOfInterruptedSavesAreRemovedAtStart) {
   EXPECT_TRUE(QFileInfo(data + "/entity/d.json.abcdef").isDir());
   EXPECT_TRUE(QFileInfo(data + "/entity/l.json.abcdef").isSymLink());
   EXPECT_TRUE(QFileInfo::exists(outside + "/o.json.abcdef"));
-  EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
+  EXPECT_EQ(m->state().allNoteList, QStringList{"a-1"});
   // A later load of the same store (a sign-in) leaves the files of running transfers alone.
   write(".export-" + hex + ".zip", "running");
   m->init();
@@ -398,7 +398,7 @@ TEST_F(StoreTest, NoteFileWithOtherStatusGivesNone) {
   gone.status = 2;
   writeJson("entity/gone-1.json", gone.toJson());
   EXPECT_EQ(m->getEntityDetailById("gone-1"), nullptr);
-  EXPECT_FALSE(m->entityMap().contains("gone-1"));
+  EXPECT_FALSE(m->state().entityMap.contains("gone-1"));
 }
 
 TEST_F(StoreTest, SaveStampsUnlessAskedNotTo) {
@@ -439,17 +439,17 @@ TEST_F(StoreTest, DamagedIndexIsNeverOverwritten) {
   for (const auto &c : cases) {
     write("db.json", c.bytes);
     auto m = load();
-    EXPECT_TRUE(m->indexSaveBlocked()) << c.name;
-    EXPECT_FALSE(m->errorTxt().isEmpty()) << c.name;
+    EXPECT_TRUE(m->state().indexSaveBlocked) << c.name;
+    EXPECT_FALSE(m->state().errorTxt.isEmpty()) << c.name;
     EXPECT_FALSE(m->save()) << c.name;
     m->switchEntity("b-1");
     EXPECT_EQ(read("db.json"), c.bytes) << c.name;
     EXPECT_EQ(read("entity/a-1.json"), noteBytes) << c.name;
     // Both notes stay reachable: from the index where it could be read, else from their files.
-    EXPECT_TRUE(m->allNoteList().contains("a-1")) << c.name;
-    EXPECT_TRUE(m->allNoteList().contains("b-1")) << c.name;
+    EXPECT_TRUE(m->state().allNoteList.contains("a-1")) << c.name;
+    EXPECT_TRUE(m->state().allNoteList.contains("b-1")) << c.name;
     if (c.listsRead) {
-      EXPECT_EQ(m->foldList(), (QStringList{"a-1", "b-1"})) << c.name;
+      EXPECT_EQ(m->state().foldList, (QStringList{"a-1", "b-1"})) << c.name;
     }
     EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 2) << c.name;
   }
@@ -463,7 +463,7 @@ TEST_F(StoreTest, ADamagedIndexSetAsideIsKeptAndTheIndexSavedAgain) {
   write("db.json", damaged);
   auto m = load();
   QSignalSpy told(m.get(), &NoteMachine::indexUnreadable);
-  ASSERT_TRUE(m->indexSaveBlocked());
+  ASSERT_TRUE(m->state().indexSaveBlocked);
   ASSERT_TRUE(waitFor([&] { return told.count() == 1; }));
   m->toggleFav("a-1");
   NoteServices::of(*m).settings().setThemeMode(ThemeMode::dark);
@@ -471,8 +471,8 @@ TEST_F(StoreTest, ADamagedIndexSetAsideIsKeptAndTheIndexSavedAgain) {
   ASSERT_EQ(read("db.json"), damaged);
 
   ASSERT_TRUE(m->setDamagedIndexAside());
-  EXPECT_FALSE(m->indexSaveBlocked());
-  EXPECT_TRUE(m->errorTxt().isEmpty());
+  EXPECT_FALSE(m->state().indexSaveBlocked);
+  EXPECT_TRUE(m->state().errorTxt.isEmpty());
   ASSERT_TRUE(m->waitForWrites());
   const OJson stored = readJson("db.json");
   EXPECT_EQ(stored["favList"], OJson::array({"a-1"}));
@@ -482,8 +482,8 @@ TEST_F(StoreTest, ADamagedIndexSetAsideIsKeptAndTheIndexSavedAgain) {
   EXPECT_EQ(read(aside.first()), damaged);
   // The next load reads it, and is told nothing.
   auto again = load();
-  EXPECT_FALSE(again->indexSaveBlocked());
-  EXPECT_EQ(again->favList(), QStringList{"a-1"});
+  EXPECT_FALSE(again->state().indexSaveBlocked);
+  EXPECT_EQ(again->state().favList, QStringList{"a-1"});
   EXPECT_EQ(told.count(), 1);
 }
 
@@ -497,20 +497,20 @@ TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
   idx["entityVos"]["../evil"] = evil;
   writeJson("db.json", idx);
   auto m = load();
-  EXPECT_FALSE(m->entityMap().contains("../evil"));
-  EXPECT_EQ(m->currentEntity(), nullptr);
+  EXPECT_FALSE(m->state().entityMap.contains("../evil"));
+  EXPECT_EQ(m->state().currentEntity, nullptr);
   NoteMachine::delays().searchCleanup = 1;
-  m->search().showList(m->allNoteList());
-  EXPECT_TRUE(waitFor([&] { return m->allNoteList() == QStringList{"a-1"}; }));
+  m->search().showList(m->state().allNoteList);
+  EXPECT_TRUE(waitFor([&] { return m->state().allNoteList == QStringList{"a-1"}; }));
 }
 
 TEST_F(StoreTest, ConstructionQueuesInitAndNotifies) {
   NoteServices::Owned mOwned = NoteServices::make();
   NoteMachine &m = *mOwned;
   QSignalSpy spy(&m, &NoteMachine::listsChanged);
-  EXPECT_FALSE(m.isLoaded());
-  EXPECT_TRUE(waitFor([&] { return m.isLoaded() && spy.count() >= 1; }));
-  EXPECT_EQ(m.allNoteList().size(), 6);
+  EXPECT_FALSE(m.state().isLoaded);
+  EXPECT_TRUE(waitFor([&] { return m.state().isLoaded && spy.count() >= 1; }));
+  EXPECT_EQ(m.state().allNoteList.size(), 6);
 }
 
 TEST_F(StoreTest, IndexTextMatchesTheJsonWriter) {

@@ -157,13 +157,13 @@ TEST_F(SyncKeyTest, NotesSentUnderARefusedKeyAreSentAgain) {
   ASSERT_TRUE(m->saveEditedEntity(mine, {.content = QStringLiteral("本机的文字")}));
   EXPECT_EQ(run(*m).msg, SyncService::keyRefusedText());
   EXPECT_FALSE(serviceOpensWith("secret1"));
-  EXPECT_TRUE(m->resendList().contains(mine->id));
+  EXPECT_TRUE(m->state().resendList.contains(mine->id));
   close(m);
   m = start("B");
   EXPECT_TRUE(NoteServices::of(*m).sync().isKeyRefused());
-  EXPECT_TRUE(m->resendList().contains(mine->id));
+  EXPECT_TRUE(m->state().resendList.contains(mine->id));
   NoteServices::of(*m).sync().setMd5key("secret1");
-  EXPECT_TRUE(m->resendList().isEmpty());
+  EXPECT_TRUE(m->state().resendList.isEmpty());
   ASSERT_TRUE(run(*m).ok);
   EXPECT_TRUE(serviceOpensWith("secret1"));
 }

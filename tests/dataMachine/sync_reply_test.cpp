@@ -64,7 +64,7 @@ TEST_F(SyncTest, BadBatchRepliesAreRefusedAndNothingIsMerged) {
     EXPECT_EQ(m->getEntityById("a")->title, "A");
     m->waitForWrites();
     EXPECT_EQ(read("entity/a.json"), fileA);
-    EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
+    EXPECT_EQ(m->state().allNoteList, QStringList({"a", "b"}));
   }
   // Within the limits the same reply merges.
   fake.script("/api/doc/list", {Fault::none, 200, good});

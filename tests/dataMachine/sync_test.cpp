@@ -71,9 +71,9 @@ TEST_F(SyncTest, TwoDataFoldersSyncThroughTheService) {
     EXPECT_TRUE(r.ok) << r.msg.toStdString();
     EXPECT_EQ(r.toast, QString("同步完成"));
     EXPECT_EQ(r.batches, 1);
-    EXPECT_EQ(m->lastUpdateTime(), fake.notes().lastSync(account()));
+    EXPECT_EQ(m->state().lastUpdateTime, fake.notes().lastSync(account()));
     // The service holds every note; text leaves the machine encrypted only.
-    EXPECT_EQ(fake.notes().ids(account()).size(), m->allNoteList().size() + m->recycleList().size());
+    EXPECT_EQ(fake.notes().ids(account()).size(), m->state().allNoteList.size() + m->state().recycleList.size());
     const auto up = fake.notes().note(account(), child->id);
     ASSERT_TRUE(up.has_value());
     EXPECT_EQ(up->dump().find("机密段落"), std::string::npos);
@@ -100,16 +100,16 @@ TEST_F(SyncTest, TwoDataFoldersSyncThroughTheService) {
     EXPECT_EQ(e->updateTime, n["updateTime"].get<qint64>()) << e->title.toStdString() << " " << n.dump().substr(0, 300);
   }
   EntityPtr child;
-  for (const QString &id : fresh->allNoteList())
+  for (const QString &id : fresh->state().allNoteList)
     if (EntityPtr e = fresh->getEntityDetailById(id); e && e->title == "子笔记") child = e;
   ASSERT_TRUE(child);
   EXPECT_EQ(child->content, QString("机密段落\n\n第二段"));
   EntityPtr top = fresh->getEntityById(child->parent);
   ASSERT_TRUE(top);
   EXPECT_EQ(top->children, QStringList{child->id});
-  EXPECT_TRUE(fresh->foldList().contains(top->id));
-  EXPECT_TRUE(fresh->favList().contains(top->id));
-  EXPECT_EQ(fresh->recycleList().size(), 1);
+  EXPECT_TRUE(fresh->state().foldList.contains(top->id));
+  EXPECT_TRUE(fresh->state().favList.contains(top->id));
+  EXPECT_EQ(fresh->state().recycleList.size(), 1);
 }
 
 TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
@@ -140,11 +140,11 @@ TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
   ASSERT_EQ(lists.size(), 2);
   EXPECT_EQ(lists[0]["docs"].size(), 10u);
   EXPECT_EQ(lists[1]["docs"].size(), 10u);
-  EXPECT_EQ(m->lastUpdateTime(), 4242);
+  EXPECT_EQ(m->state().lastUpdateTime, 4242);
   EXPECT_EQ(readJson(m->indexName())["lastUpdateTime"], 4242);
   EXPECT_EQ(m->getEntityById(ids[0])->title, "merged");
   EXPECT_EQ(m->getEntityById(ids[10])->title, "n10");
-  EXPECT_TRUE(m->allNoteList().contains(ids[10]));
+  EXPECT_TRUE(m->state().allNoteList.contains(ids[10]));
   EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating());
 
   // Undisturbed, 25 notes make batches of 10, 10 and 5.
@@ -159,7 +159,7 @@ TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
 
 TEST_F(SyncTest, AFailingCheckChangesNothing) {
   auto m = machine();
-  const qint64 before = m->lastUpdateTime();
+  const qint64 before = m->state().lastUpdateTime;
   const QByteArray index = read(m->indexName());
   const struct {
     const char *path;
@@ -184,7 +184,7 @@ TEST_F(SyncTest, AFailingCheckChangesNothing) {
     EXPECT_FALSE(r.ok) << k.path;
     EXPECT_EQ(r.msg, k.msg) << k.path;
     EXPECT_TRUE(fake.requestsTo("/api/doc/list").isEmpty());
-    EXPECT_EQ(m->lastUpdateTime(), before);
+    EXPECT_EQ(m->state().lastUpdateTime, before);
     EXPECT_FALSE(NoteServices::of(*m).sync().isUpdating());
   }
   EXPECT_EQ(read(m->indexName()), index);
@@ -211,7 +211,7 @@ TEST_F(SyncTest, AMalformedBatchReplyIsMergedNotAtAll) {
     EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a", "b"}, d); }), error(SyncService::syncServiceError()))
         << reply.dump();
     EXPECT_EQ(read("entity/a.json"), fileA);
-    EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
+    EXPECT_EQ(m->state().allNoteList, QStringList({"a", "b"}));
   }
 }
 
@@ -255,13 +255,13 @@ TEST_F(SyncTest, OddNotesOfABatchAreSkippedAndTheRestMerged) {
     EXPECT_EQ(r.value("status"), "OK");
     EXPECT_EQ(r.value("merged"), 1);
     EXPECT_EQ(m->getEntityById("a")->title, "A2");
-    EXPECT_EQ(m->lastUpdateTime(), 99);
+    EXPECT_EQ(m->state().lastUpdateTime, 99);
     m->waitForWrites();
     EXPECT_EQ(read("entity/b.json"), fileB);
     EXPECT_EQ(m->getEntityDetailById("b")->content, QString("本地正文"));
-    EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
-    EXPECT_FALSE(m->deletedList().contains("b"));
-    EXPECT_FALSE(m->favList().contains("b"));
+    EXPECT_EQ(m->state().allNoteList, QStringList({"a", "b"}));
+    EXPECT_FALSE(m->state().deletedList.contains("b"));
+    EXPECT_FALSE(m->state().favList.contains("b"));
   }
 }
 
@@ -301,7 +301,7 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
   }
   m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files), before);
-  EXPECT_FALSE(m->entityMap().contains("other"));
+  EXPECT_FALSE(m->state().entityMap.contains("other"));
   EXPECT_EQ(m->getEntityById("a")->parent, "");
 
   // check-all ids likewise.
@@ -311,7 +311,7 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
   // A "/doc/save" answer for another note changes nothing.
   fake.script("/api/doc/save", ok(returned("other")));
   EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }), error(SyncService::syncServiceError()));
-  EXPECT_FALSE(m->entityMap().contains("other"));
+  EXPECT_FALSE(m->state().entityMap.contains("other"));
 }
 
 // A returned note whose file would be larger than the store reads back is
@@ -338,7 +338,7 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   EXPECT_EQ(r.value("merged"), 1);
   EXPECT_EQ(read("entity/a.json"), fileBefore);
   EXPECT_EQ(m->getEntityById("a")->title, "A");
-  EXPECT_FALSE(m->favList().contains("a"));
+  EXPECT_FALSE(m->state().favList.contains("a"));
   EXPECT_EQ(m->getEntityById("b")->title, "B2");
   ASSERT_EQ(failures.size(), 1);
   EXPECT_TRUE(failures[0].contains("“Txxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…”")) << failures[0].toStdString();
@@ -414,12 +414,12 @@ TEST_F(SyncTest, MergeRules) {
   EXPECT_EQ(ea->width, Entity::kDefaultWidth);
   EXPECT_EQ(ea->updateTime, 123);
   EXPECT_EQ(ea->children, QStringList({"new-now", "new-old"}));  // itself dropped
-  EXPECT_TRUE(m->foldList().contains("a"));
+  EXPECT_TRUE(m->state().foldList.contains("a"));
   EntityPtr eb = m->getEntityById("b");
   EXPECT_EQ(eb->tags, QStringList{"本地"});
   EXPECT_EQ(eb->status, 1);
-  EXPECT_FALSE(m->favList().contains("b"));
-  EXPECT_TRUE(m->recycleList().contains("b"));
+  EXPECT_FALSE(m->state().favList.contains("b"));
+  EXPECT_TRUE(m->state().recycleList.contains("b"));
   // Merged notes other than the open one give up their layers.
   EXPECT_FALSE(m->getEntityById("new-old")->isContentLoaded());
   EXPECT_EQ(m->getEntityById("new-old")->version, "");
@@ -428,11 +428,11 @@ TEST_F(SyncTest, MergeRules) {
   EXPECT_EQ(now->height, Entity::kDefaultHeight);
   EXPECT_GE(now->updateTime, t0);  // no syncTime: now
   EXPECT_EQ(now->parent, "a");
-  EXPECT_TRUE(m->deletedList().contains("never-here"));
+  EXPECT_TRUE(m->state().deletedList.contains("never-here"));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/c.json"));
-  EXPECT_TRUE(m->deletedList().contains("c"));
-  EXPECT_EQ(m->tagList(), QStringList({"远端", "x"}));
+  EXPECT_TRUE(m->state().deletedList.contains("c"));
+  EXPECT_EQ(m->state().tagList, QStringList({"远端", "x"}));
 }
 
 TEST_F(SyncTest, AParentCycleFromTheServiceNeverHangsTheTree) {
@@ -469,31 +469,31 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   a2["syncTime"] = 77;
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
   EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }).value("isCurrentUpdate"), true);
-  EXPECT_EQ(m->currentEntity()->content, QString("新"));
+  EXPECT_EQ(m->state().currentEntity->content, QString("新"));
   EXPECT_EQ(flushed, QStringList({"a", "a"}));  // before the record and before the merge
   ASSERT_EQ(merged.size(), 1);
   EXPECT_EQ(merged[0][0], "a");
 
   // Edited while the request is out: the edit stays, nothing is merged over it.
   NoteServices::of(*m).sync().getDockNewApi("a", [](const QVariantMap &) {});
-  ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("打字中")}));
+  ASSERT_TRUE(m->saveEditedEntity(m->state().currentEntity, {.content = QStringLiteral("打字中")}));
   fake.script("/api/doc/save", ok(a2));
   QVariantMap r;
   NoteServices::of(*m).sync().getDockNewApi("a", [&](const QVariantMap &x) { r = x; });
-  ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("还在打字")}));
+  ASSERT_TRUE(m->saveEditedEntity(m->state().currentEntity, {.content = QStringLiteral("还在打字")}));
   ASSERT_TRUE(waitFor([&] { return !r.isEmpty(); }));
   EXPECT_EQ(r.value("status"), "OK");
-  EXPECT_EQ(m->currentEntity()->content, QString("还在打字"));
+  EXPECT_EQ(m->state().currentEntity->content, QString("还在打字"));
   EXPECT_EQ(readJson("entity/a.json")["content"], "还在打字");
 
   // Status 2 for the open note: the first live note opens, nothing writes it back.
   merged.clear();
   fake.script("/api/doc/save", ok(returned("a", 2)));
   EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }).value("status"), "OK");
-  EXPECT_EQ(m->curEntityId(), "b");
+  EXPECT_EQ(m->state().curEntityId, "b");
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a.json"));
-  EXPECT_TRUE(m->deletedList().contains("a"));
+  EXPECT_TRUE(m->state().deletedList.contains("a"));
   ASSERT_EQ(merged.size(), 1);
   EXPECT_EQ(merged[0][0], "b");
 }
@@ -509,7 +509,7 @@ TEST_F(SyncTest, ANoteWrittenBeforeItsMergeIsTakenIsMergedOverItsNewState) {
   int exchanges = 0;
   QObject::connect(&NoteServices::of(*m).sync(), &SyncService::aboutToExchange, [&](const QString &) {
     if (++exchanges != 2) return;
-    const EntityPtr e = m->currentEntity();
+    const EntityPtr e = m->state().currentEntity;
     e->mode = QStringLiteral("PAINT");
     ASSERT_TRUE(m->writeNote(e, NoteWrite::layer));
   });
@@ -519,8 +519,8 @@ TEST_F(SyncTest, ANoteWrittenBeforeItsMergeIsTakenIsMergedOverItsNewState) {
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
   EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
   EXPECT_EQ(exchanges, 2);
-  EXPECT_EQ(m->currentEntity()->title, "云端标题");
-  EXPECT_EQ(m->currentEntity()->mode, "PAINT");
+  EXPECT_EQ(m->state().currentEntity->title, "云端标题");
+  EXPECT_EQ(m->state().currentEntity->mode, "PAINT");
   m->waitForWrites();
   EXPECT_EQ(readJson("entity/a.json")["mode"], "PAINT");
   EXPECT_EQ(readJson("entity/a.json")["title"], "云端标题");
@@ -604,7 +604,7 @@ TEST_F(SyncTest, TheChangeSendsReachTheNextFullSyncOfAnotherDevice) {
   const Json fresh = *fake.notes().note(account(), n->id);
 
   // What another device of the account sends, each on the service's copy as it was.
-  const QString cipherOfNew = EncryptData::encryptAES("新段", m->md5key(), Deployment::defaultCounterBlock());
+  const QString cipherOfNew = EncryptData::encryptAES("新段", m->state().md5key, Deployment::defaultCounterBlock());
   const struct {
     const char *path;
     Json body;
@@ -707,7 +707,7 @@ TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
 TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
   NoteMachine::delays().renumber = 1;
   auto m = machine();
-  const QString guide = m->foldList().first();
+  const QString guide = m->state().foldList.first();
   ASSERT_TRUE(m->guides().ids().contains(guide));
   const QString before = m->getEntityById(guide)->askParentId;
   // Notes put first on the top level renumber the notes after them.
@@ -715,7 +715,7 @@ TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
   const EntityPtr other = m->addEntity(-1, {.title = "又一个"});
   ASSERT_TRUE(m->moveEntity(made, nullptr));
   ASSERT_TRUE(m->moveEntity(other, nullptr));
-  ASSERT_EQ(m->foldList().indexOf(guide), 2);
+  ASSERT_EQ(m->state().foldList.indexOf(guide), 2);
   ASSERT_TRUE(waitFor([&] { return m->getEntityById(guide)->askParentId != before; }, 30000));
   EXPECT_TRUE(m->guides().isStock(*m->getEntityById(guide)));
 }

@@ -31,19 +31,19 @@ QString writeText(const QString &dir, const QString &name, const QByteArray &byt
 TEST_F(TagsTest, TagList) {
   QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->addTag("a");
-  EXPECT_EQ(m->tagList(), (QStringList{"a", "b"}));
+  EXPECT_EQ(m->state().tagList, (QStringList{"a", "b"}));
   EXPECT_EQ(spy.count(), 1);
   m->removeTag("a");  // still carried
-  EXPECT_TRUE(m->tagList().contains("a"));
+  EXPECT_TRUE(m->state().tagList.contains("a"));
   m->removeCurTag("a");
   EXPECT_EQ(m->getEntityById("a-1")->tags, (QStringList{"b", "a"}));
-  EXPECT_FALSE(m->tagList().contains("a"));
+  EXPECT_FALSE(m->state().tagList.contains("a"));
   EXPECT_EQ(readJson("entity/a-1.json")["tags"], OJson::array({"b", "a"}));
   m->dealWithTag(QStringList{"b", "c"});
   m->dealWithTag(std::nullopt);
-  EXPECT_EQ(m->tagList(), (QStringList{"b", "c"}));
+  EXPECT_EQ(m->state().tagList, (QStringList{"b", "c"}));
   m->setCurTag("B");
-  EXPECT_EQ(m->curTag(), "B");
+  EXPECT_EQ(m->state().curTag, "B");
   ASSERT_EQ(m->search().rows().size(), 1);
   EXPECT_EQ(m->search().rows()[0].id, "a-1");
 }
@@ -66,7 +66,7 @@ TEST_F(TagsTest, TaggingANoteIsOneChange) {
   EXPECT_EQ(notes.count(), 1);
   EXPECT_EQ(lists.count(), 2);
   EXPECT_FALSE(m->tagNote(nullptr, "x"));
-  EXPECT_FALSE(m->tagList().contains("x"));
+  EXPECT_FALSE(m->state().tagList.contains("x"));
 }
 
 // The tree's "delete tag": the user confirmed it, so it is written and stays
@@ -77,7 +77,7 @@ TEST_F(TagsTest, ADeletedTagStaysDeletedAfterARestart) {
   EXPECT_EQ(readJson("db.json")["tagList"], OJson::array({"a"}));
   m.reset();
   m = load();
-  EXPECT_EQ(m->tagList(), QStringList{"a"});
+  EXPECT_EQ(m->state().tagList, QStringList{"a"});
   EXPECT_FALSE(m->getEntityById("a-1")->tags.contains("b"));
 }
 
@@ -113,8 +113,8 @@ TEST_F(StoreTest, TagsOfTheNotesRebuildTheTagListOfADamagedIndex) {
     SCOPED_TRACE(c.name);
     write("db.json", c.bytes);
     auto m = load();
-    ASSERT_EQ(m->indexSaveBlocked(), c.blocked);
-    QStringList shown = m->tagList();
+    ASSERT_EQ(m->state().indexSaveBlocked, c.blocked);
+    QStringList shown = m->state().tagList;
     std::sort(shown.begin(), shown.end());
     QStringList expected = c.tags;
     std::sort(expected.begin(), expected.end());
@@ -135,17 +135,17 @@ TEST_F(StoreTest, TagsOfTheNotesRebuildTheTagListOfADamagedIndex) {
 TEST_F(TagsTest, FavouritesAndFlags) {
   m->toggleFav("b-1");
   m->toggleFav("a-1");
-  EXPECT_EQ(m->favList(), (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->state().favList, (QStringList{"a-1", "b-1"}));
   m->toggleFav("a-1");
-  EXPECT_EQ(m->favList(), QStringList{"b-1"});
+  EXPECT_EQ(m->state().favList, QStringList{"b-1"});
   EXPECT_EQ(readJson("db.json")["favList"], OJson::array({"b-1"}));
 
   m->setIsFirstLaunch();
   EXPECT_FALSE(readJson("db.json")["isFirstLaunch"].get<bool>());
   EXPECT_EQ(m->getEntityDetailById("no-such-note"), nullptr);  // an error text
-  ASSERT_FALSE(m->errorTxt().isEmpty());
+  ASSERT_FALSE(m->state().errorTxt.isEmpty());
   m->setErrorTxt();
-  EXPECT_EQ(m->errorTxt(), "");
+  EXPECT_EQ(m->state().errorTxt, "");
 }
 
 TEST_F(TagsTest, HeightForContent) {
@@ -166,14 +166,14 @@ TEST_F(TagsTest, ImportNormalisesAndLinks) {
   EntityPtr e = m->getEntityById(id);
   EXPECT_EQ(e->title, "notes");
   EXPECT_EQ(*e->content, QString::fromUtf8("x\n\ny \xe4\xb8\xad\n\nz\n\n"));
-  EXPECT_TRUE(m->foldList().contains(id));
-  EXPECT_TRUE(m->allNoteList().contains(id));
+  EXPECT_TRUE(m->state().foldList.contains(id));
+  EXPECT_TRUE(m->state().allNoteList.contains(id));
   EXPECT_EQ(readJson(Entity::filePathFor(id))["title"], "notes");
 
   const QString child = note_import::importFile(*m, writeText(dir, "c.txt", "c"), "b-1");
   ASSERT_FALSE(child.isEmpty());
   EXPECT_EQ(m->getEntityById("b-1")->children, QStringList{child});
-  EXPECT_FALSE(m->foldList().contains(child));
+  EXPECT_FALSE(m->state().foldList.contains(child));
   EXPECT_EQ(readJson("entity/b-1.json")["children"], OJson::array({child.toStdString()}));
 
   // 39 text lines and the new note's empty paragraph count 40 lines.
@@ -184,12 +184,12 @@ TEST_F(TagsTest, ImportNormalisesAndLinks) {
 TEST_F(TagsTest, FailedImportLeavesNothing) {
   m->waitForWrites();
   const int files = QDir(data + "/entity").entryList(QDir::Files).size();
-  const QStringList all = m->allNoteList();
+  const QStringList all = m->state().allNoteList;
   EXPECT_EQ(note_import::importFile(*m, data + "/missing.md"), "");
   EXPECT_EQ(note_import::importFile(*m, ""), "");
   const QString dir = testenv::freshDir("import");
   EXPECT_EQ(note_import::importFile(*m, writeText(dir, "a.md", "a"), "no-parent"), "");
-  EXPECT_EQ(m->allNoteList(), all);
+  EXPECT_EQ(m->state().allNoteList, all);
   m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), files);
 }

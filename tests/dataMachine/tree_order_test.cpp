@@ -38,7 +38,7 @@ protected:
         walk(e->children, depth + 1);
       }
     };
-    walk(m.foldList(), 0);
+    walk(m.state().foldList, 0);
     return out;
   }
   // The tree on one line, for a readable failure.
@@ -57,8 +57,8 @@ protected:
   }
   // ... along every sibling list.
   static bool placesRise(const NoteMachine &m) {
-    if (!rising(m, m.foldList())) return false;
-    for (const QString &id : m.allNoteList())
+    if (!rising(m, m.state().foldList)) return false;
+    for (const QString &id : m.state().allNoteList)
       if (const EntityPtr e = m.getEntityById(id); e && !rising(m, e->children)) return false;
     return true;
   }
@@ -79,7 +79,7 @@ TEST_F(TreeOrderTest, BothDevicesShowTheOrderTheTreeWasMadeIn) {
   ASSERT_FALSE(a->addImportedNote(QStringLiteral("导入"), QStringLiteral("文字\n\n")).isEmpty());
   ASSERT_TRUE(a->moveEntity(k3, k1));
   ASSERT_TRUE(waitFor([&] { return numbered(*a, one->children); }));
-  EXPECT_TRUE(rising(*a, a->foldList()));
+  EXPECT_TRUE(rising(*a, a->state().foldList));
   EXPECT_TRUE(rising(*a, one->children));
   const QStringList made = tree(*a);
   ASSERT_EQ(shown(made.mid(made.size() - 7)), shown({"一", "  一.1", "  一.3", "  一.2", "三", "二", "导入"}));

@@ -24,7 +24,7 @@ TEST_F(TreeTest, AddGivesPositionsParentsAndLocks) {
   EntityPtr a = add("a");
   EntityPtr b = add("b");
   EXPECT_EQ(b->askParentId, "3");  // the third top-level note
-  EXPECT_EQ(m->curEntityId(), b->id);
+  EXPECT_EQ(m->state().curEntityId, b->id);
   EXPECT_EQ(readJson("db.json")["curEntity"], b->id.toStdString());
   EXPECT_TRUE(QFile::exists(data + "/entity/" + b->id + ".json"));
 
@@ -35,12 +35,12 @@ TEST_F(TreeTest, AddGivesPositionsParentsAndLocks) {
   EXPECT_EQ(c->askParentId, "1");
   EXPECT_EQ(a->children, QStringList{c->id});
   EXPECT_EQ(readJson("entity/" + a->id + ".json")["children"], OJson::array({c->id.toStdString()}));
-  EXPECT_FALSE(m->foldList().contains(c->id));
-  EXPECT_TRUE(m->allNoteList().contains(c->id));
+  EXPECT_FALSE(m->state().foldList.contains(c->id));
+  EXPECT_TRUE(m->state().allNoteList.contains(c->id));
 
-  const int before = m->allNoteList().size();
+  const int before = m->state().allNoteList.size();
   EXPECT_EQ(add("orphan", "no-such-note"), nullptr);
-  EXPECT_EQ(m->allNoteList().size(), before);
+  EXPECT_EQ(m->state().allNoteList.size(), before);
 }
 
 TEST_F(TreeTest, MovesAndRenumbering) {
@@ -53,7 +53,7 @@ TEST_F(TreeTest, MovesAndRenumbering) {
   EXPECT_TRUE(m->moveEntity(c1, a));
   EXPECT_TRUE(m->moveEntity(c2, b, false));
   EXPECT_EQ(c2->parent, "");
-  EXPECT_EQ(m->foldList().indexOf(c2->id), m->foldList().indexOf(b->id) + 1);
+  EXPECT_EQ(m->state().foldList.indexOf(c2->id), m->state().foldList.indexOf(b->id) + 1);
   EXPECT_FALSE(a->children.contains(c2->id));
   // As last child.
   EXPECT_TRUE(m->moveEntity(b, a, true));
@@ -61,25 +61,25 @@ TEST_F(TreeTest, MovesAndRenumbering) {
   EXPECT_EQ(b->parent, a->id);
   // To the top level.
   EXPECT_TRUE(m->moveEntity(b));
-  EXPECT_EQ(m->foldList().first(), b->id);
-  EXPECT_TRUE(waitFor([&] { return numbered(*m, m->foldList()); }));
-  for (int i = 0; i < m->foldList().size(); ++i)
-    EXPECT_EQ(m->getEntityById(m->foldList()[i])->askParentId, QString::number(i));
+  EXPECT_EQ(m->state().foldList.first(), b->id);
+  EXPECT_TRUE(waitFor([&] { return numbered(*m, m->state().foldList); }));
+  for (int i = 0; i < m->state().foldList.size(); ++i)
+    EXPECT_EQ(m->getEntityById(m->state().foldList[i])->askParentId, QString::number(i));
   // The new places are in the index; a note read in full from its file gets its new place too.
   EXPECT_EQ(readJson("db.json")["entityVos"][b->id.toStdString()]["askParentId"], "0");
   m->switchEntity(b->id);
-  EXPECT_EQ(m->currentEntity()->askParentId, "0");
+  EXPECT_EQ(m->state().currentEntity->askParentId, "0");
 }
 
 TEST_F(TreeTest, MoveIntoOwnSubtreeIsRefused) {
   EntityPtr a = add("a");
   EntityPtr child = add("child", a->id);
   EntityPtr grandchild = add("grandchild", child->id);
-  const QStringList fold = m->foldList();
+  const QStringList fold = m->state().foldList;
   EXPECT_FALSE(m->moveEntity(a, grandchild, true));
   EXPECT_FALSE(m->moveEntity(a, a, true));
   EXPECT_FALSE(m->moveEntity(a, child, false));
-  EXPECT_EQ(m->foldList(), fold);
+  EXPECT_EQ(m->state().foldList, fold);
   EXPECT_EQ(a->parent, "");
   EXPECT_EQ(grandchild->children, QStringList{});
 }
@@ -91,24 +91,24 @@ TEST_F(TreeTest, DeleteSubtreeAndRestore) {
   m->addTag("x");
   m->toggleFav(k1->id);
   m->deleteEntity(p, true);
-  EXPECT_EQ(m->recycleList().mid(0, 3), (QStringList{k2->id, k1->id, p->id}));
+  EXPECT_EQ(m->state().recycleList.mid(0, 3), (QStringList{k2->id, k1->id, p->id}));
   for (const EntityPtr &e : {p, k1, k2}) {
     EXPECT_EQ(e->status, 1);
     EXPECT_EQ(e->parent, "");
     EXPECT_TRUE(e->children.isEmpty());
-    EXPECT_FALSE(m->allNoteList().contains(e->id));
+    EXPECT_FALSE(m->state().allNoteList.contains(e->id));
     EXPECT_EQ(readJson("entity/" + e->id + ".json")["status"], 1);
   }
-  EXPECT_FALSE(m->tagList().contains("x"));
-  EXPECT_FALSE(m->favList().contains(k1->id));
-  EXPECT_FALSE(m->foldList().contains(p->id));
+  EXPECT_FALSE(m->state().tagList.contains("x"));
+  EXPECT_FALSE(m->state().favList.contains(k1->id));
+  EXPECT_FALSE(m->state().foldList.contains(p->id));
 
   m->setCurFoldType("RECYCLE");
   m->recycleEntity(k1->id);
-  EXPECT_EQ(m->foldList().last(), k1->id);
+  EXPECT_EQ(m->state().foldList.last(), k1->id);
   EXPECT_EQ(k1->status, 0);
-  EXPECT_FALSE(m->recycleList().contains(k1->id));
-  EXPECT_EQ(m->curFoldType(), "ALL");
+  EXPECT_FALSE(m->state().recycleList.contains(k1->id));
+  EXPECT_EQ(m->state().curFoldType, "ALL");
 }
 
 TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
@@ -118,11 +118,11 @@ TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
   m->getEntityById("seed-1")->update({.updateTime = 2});
   m->switchEntity(a->id);
   m->deleteEntity(a, false);
-  EXPECT_EQ(m->curEntityId(), "seed-1");
+  EXPECT_EQ(m->state().curEntityId, "seed-1");
   m->deleteEntity(m->getEntityById("seed-1"), false);
   m->deleteEntity(b, false);
-  EXPECT_EQ(m->curEntityId(), "");
-  EXPECT_EQ(m->currentEntity(), nullptr);
+  EXPECT_EQ(m->state().curEntityId, "");
+  EXPECT_EQ(m->state().currentEntity, nullptr);
 }
 
 TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
@@ -134,12 +134,12 @@ TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
   EXPECT_EQ(spy.count(), 1);
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + a->id + ".json"));
-  EXPECT_FALSE(m->entityMap().contains(a->id));
-  EXPECT_TRUE(m->deletedList().contains(a->id));
-  EXPECT_EQ(m->recycleList(), QStringList{b->id});
+  EXPECT_FALSE(m->state().entityMap.contains(a->id));
+  EXPECT_TRUE(m->state().deletedList.contains(a->id));
+  EXPECT_EQ(m->state().recycleList, QStringList{b->id});
   m->clearRecycle();
-  EXPECT_TRUE(m->recycleList().isEmpty());
-  EXPECT_TRUE(m->deletedList().contains(b->id));
+  EXPECT_TRUE(m->state().recycleList.isEmpty());
+  EXPECT_TRUE(m->state().deletedList.contains(b->id));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   m->clearRecycle();  // empty bin: still saves and notifies
@@ -160,17 +160,17 @@ TEST_F(TreeTest, SortFolderAndFiling) {
 
   m->toggleFav(a->id);
   m->dealWithStatus(1, a->id, "");
-  EXPECT_FALSE(m->foldList().contains(a->id));
-  EXPECT_FALSE(m->allNoteList().contains(a->id));
-  EXPECT_FALSE(m->favList().contains(a->id));
-  EXPECT_TRUE(m->recycleList().contains(a->id));
+  EXPECT_FALSE(m->state().foldList.contains(a->id));
+  EXPECT_FALSE(m->state().allNoteList.contains(a->id));
+  EXPECT_FALSE(m->state().favList.contains(a->id));
+  EXPECT_TRUE(m->state().recycleList.contains(a->id));
   m->dealWithStatus(2, a->id, "");
-  EXPECT_FALSE(m->recycleList().contains(a->id));
-  EXPECT_EQ(m->deletedList().count(a->id), 1);
+  EXPECT_FALSE(m->state().recycleList.contains(a->id));
+  EXPECT_EQ(m->state().deletedList.count(a->id), 1);
   m->dealWithStatus(0, a->id, "");
-  EXPECT_TRUE(m->allNoteList().contains(a->id));
-  EXPECT_TRUE(m->foldList().contains(a->id));
-  EXPECT_FALSE(m->deletedList().contains(a->id));
+  EXPECT_TRUE(m->state().allNoteList.contains(a->id));
+  EXPECT_TRUE(m->state().foldList.contains(a->id));
+  EXPECT_FALSE(m->state().deletedList.contains(a->id));
 }
 
 TEST_F(TreeTest, PathLocksAndFolding) {
@@ -199,21 +199,21 @@ TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
   EntityPtr a = add("a"), b = add("b");
   m->deleteEntity(b, false);
   m->switchEntityOnly(b->id);  // the bin's note shown beside the bin
-  ASSERT_EQ(m->curEntityId(), b->id);
+  ASSERT_EQ(m->state().curEntityId, b->id);
   m->clearRecycle();
-  EXPECT_NE(m->curEntityId(), b->id);
-  ASSERT_TRUE(m->currentEntity());
-  EXPECT_EQ(m->curEntityId(), m->search().rows().first().id);
+  EXPECT_NE(m->state().curEntityId, b->id);
+  ASSERT_TRUE(m->state().currentEntity);
+  EXPECT_EQ(m->state().curEntityId, m->search().rows().first().id);
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   EXPECT_NE(readJson("db.json")["curEntity"], b->id.toStdString());
 
   // With no live note left the store has no open note.
-  for (const QString &id : QStringList(m->allNoteList())) m->deleteEntity(m->getEntityById(id), true);
-  m->switchEntityOnly(m->recycleList().first());
+  for (const QString &id : QStringList(m->state().allNoteList)) m->deleteEntity(m->getEntityById(id), true);
+  m->switchEntityOnly(m->state().recycleList.first());
   m->clearRecycle();
-  EXPECT_TRUE(m->curEntityId().isEmpty());
-  EXPECT_FALSE(m->currentEntity());
+  EXPECT_TRUE(m->state().curEntityId.isEmpty());
+  EXPECT_FALSE(m->state().currentEntity);
   Q_UNUSED(a)
 }
 
@@ -252,7 +252,7 @@ TEST_F(StoreTest, RenumberingWritesTheFilesOfNotesNotInMemory) {
   ASSERT_FALSE(m->getEntityById("n-c")->isContentLoaded());
   ASSERT_TRUE(m->moveEntity(m->getEntityById("n-d")));
   const QStringList order{"n-d", "n-a", "n-b", "n-c"};
-  ASSERT_EQ(m->foldList(), order);
+  ASSERT_EQ(m->state().foldList, order);
   ASSERT_TRUE(waitFor([&] { return numbered(*m, order); }));
   ASSERT_TRUE(m->waitForWrites());
   const OJson stored = readJson("db.json");

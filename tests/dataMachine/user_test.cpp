@@ -13,15 +13,15 @@ TEST_F(StoreTest, SignInFromTheAnonymousStore) {
   NoteServices::of(*m).settings().setThemeMode(ThemeMode::dark);
   store_testing::setAccount(*m, {{"phone", "138"}});
   NoteServices::of(*m).account().userChange(true);
-  EXPECT_TRUE(m->allNoteList().isEmpty());
-  EXPECT_TRUE(m->entityMap().isEmpty());
+  EXPECT_TRUE(m->state().allNoteList.isEmpty());
+  EXPECT_TRUE(m->state().entityMap.isEmpty());
   EXPECT_EQ(NoteServices::of(*m).settings().themeMode(), ThemeMode::dark);  // settings stay
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array({"a-1", "b-1"}));
   EXPECT_EQ(readJson("db.json")["allNoteList"], OJson::array());
 
   preferences::setString("user_phone", "138");
   m->init();
-  EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->state().allNoteList, (QStringList{"a-1", "b-1"}));
 }
 
 TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
@@ -30,7 +30,7 @@ TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
   auto m = load();
   const QByteArray before = read("138-db.json");
   NoteServices::of(*m).account().userChange(false);
-  EXPECT_TRUE(m->allNoteList().isEmpty());
+  EXPECT_TRUE(m->state().allNoteList.isEmpty());
   EXPECT_EQ(read("138-db.json"), before);
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 
@@ -54,11 +54,11 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   for (const char *f : {"pic-a.png", "pic-shared.png", "pic-other.png"}) write(QString("file/") + f, "img");
 
   auto m = load();
-  ASSERT_EQ(m->allNoteList(), QStringList{"mine-1"});
+  ASSERT_EQ(m->state().allNoteList, QStringList{"mine-1"});
   bool cleared = false;
   NoteServices::of(*m).account().cleanAllData([&] { cleared = true; });
   // The records go at once; the files on jobs.
-  EXPECT_TRUE(m->allNoteList().isEmpty());
+  EXPECT_TRUE(m->state().allNoteList.isEmpty());
   ASSERT_TRUE(waitFor([&] { return cleared; }));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/mine-1.json"));
@@ -70,8 +70,8 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array());
   EXPECT_EQ(preferences::getString("user_phone"), "");
   EXPECT_EQ(m->indexName(), "db.json");
-  EXPECT_TRUE(m->isLoaded());
-  EXPECT_EQ(m->allNoteList().size(), 6);  // an empty anonymous store gets the guide notes
+  EXPECT_TRUE(m->state().isLoaded);
+  EXPECT_EQ(m->state().allNoteList.size(), 6);  // an empty anonymous store gets the guide notes
 }
 
 // A cleaning removes the account's copies of the guide notes; the anonymous
@@ -88,18 +88,18 @@ TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
   }
   writeJson("138-db.json", index(copies));
   auto m = load();
-  ASSERT_EQ(m->allNoteList().size(), 6);
+  ASSERT_EQ(m->state().allNoteList.size(), 6);
   {
     WriterHold hold;
     NoteServices::of(*m).account().cleanAllData();
     // Not while the removals are queued.
     EXPECT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::storage) == 0; }));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(m->allNoteList().isEmpty());
+    EXPECT_TRUE(m->state().allNoteList.isEmpty());
     EXPECT_EQ(m->indexName(), "138-db.json");
   }
   // The reload runs on the event loop.
-  EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
+  EXPECT_TRUE(waitFor([&] { return m->state().isLoaded && m->state().allNoteList.size() == 6; }));
   EXPECT_EQ(m->indexName(), "db.json");
   EXPECT_TRUE(m->waitForWrites());
   for (const QString &id : guides) EXPECT_TRUE(QFile::exists(data + "/entity/" + id + ".json")) << id.toStdString();
@@ -115,11 +115,11 @@ TEST_F(StoreTest, ClearAllKeepsSettings) {
   auto m = load();
   const QByteArray before = read("db.json");
   m->clearAll();
-  EXPECT_EQ(m->totalCount(), 0);
-  EXPECT_EQ(m->curEntityId(), "");
-  EXPECT_EQ(m->md5key(), "");
+  EXPECT_EQ(m->state().totalCount, 0);
+  EXPECT_EQ(m->state().curEntityId, "");
+  EXPECT_EQ(m->state().md5key, "");
   EXPECT_EQ(NoteServices::of(*m).settings().fontSize(), 20.0);
-  EXPECT_EQ(m->lastUpdateTime(), 7);
+  EXPECT_EQ(m->state().lastUpdateTime, 7);
   EXPECT_EQ(read("db.json"), before);
 }
 
@@ -130,7 +130,7 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
                              {"cloud", true},  {"totalSpace", 5},  {"useSpace", 2}};
   store_testing::setAccount(*m, signedIn);
   NoteServices::of(*m).account().setUserInfo(NoteServices::of(*m).account().userInfo());
-  ASSERT_FALSE(m->curEntityId().isEmpty());
+  ASSERT_FALSE(m->state().curEntityId.isEmpty());
   QSignalSpy spy(m.get(), &NoteMachine::accountChanged);
   NoteServices::of(*m).account().logout();
   EXPECT_TRUE(waitFor([&] { return spy.count() >= 1; }));
@@ -144,10 +144,10 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   EXPECT_EQ(preferences::getString("user_name").value_or("x"), "");
   EXPECT_EQ(preferences::getBool("user_cloud").value_or(true), false);
   EXPECT_EQ(preferences::getString("user_phone").value_or(""), "138");
-  EXPECT_TRUE(m->curEntityId().isEmpty());
-  EXPECT_FALSE(m->currentEntity());
+  EXPECT_TRUE(m->state().curEntityId.isEmpty());
+  EXPECT_FALSE(m->state().currentEntity);
   EXPECT_TRUE(QFile::exists(data + "/entity/a-1.json"));
-  EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
+  EXPECT_EQ(m->state().allNoteList, QStringList{"a-1"});
 }
 
 // The sign-outs of the settings page and of the navigation menu ("退出并清空本地数据")
@@ -182,7 +182,7 @@ TEST_F(StoreTest, ACleaningOverSeveralTurnsRemovesEveryNote) {
   for (int i = 0; i < 150; ++i) notes << note(QString("n-%1").arg(i), "N");
   writeJson("138-db.json", index(notes.mid(0, 100), notes.mid(100)));
   auto m = load();
-  ASSERT_EQ(m->allNoteList().size(), 100);
+  ASSERT_EQ(m->state().allNoteList.size(), 100);
   int cleared = 0;
   NoteServices::of(*m).account().cleanAllData([&] { ++cleared; });
   ASSERT_TRUE(waitFor([&] { return cleared > 0; }));
@@ -192,19 +192,19 @@ TEST_F(StoreTest, ACleaningOverSeveralTurnsRemovesEveryNote) {
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array());
   EXPECT_EQ(readJson("138-db.json")["recycleList"], OJson::array());
   EXPECT_EQ(m->indexName(), "db.json");
-  EXPECT_EQ(m->allNoteList().size(), 6);
+  EXPECT_EQ(m->state().allNoteList.size(), 6);
 }
 
 TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   preferences::setString("user_phone", "138");
   writeJson("138-db.json", index({note("a-1", "A")}));
   auto m = load();
-  ASSERT_EQ(m->allNoteList(), QStringList{"a-1"});
+  ASSERT_EQ(m->state().allNoteList, QStringList{"a-1"});
   NoteServices::of(*m).account().logout(false, true);
   // The reload of the anonymous store runs on the event loop; it brings the guide notes.
-  EXPECT_TRUE(waitFor([&] { return !m->allNoteList().isEmpty() && !m->allNoteList().contains("a-1"); }));
+  EXPECT_TRUE(waitFor([&] { return !m->state().allNoteList.isEmpty() && !m->state().allNoteList.contains("a-1"); }));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
   EXPECT_EQ(NoteServices::of(*m).account().userInfo()["phone"], "");
-  EXPECT_FALSE(m->allNoteList().contains("a-1"));
+  EXPECT_FALSE(m->state().allNoteList.contains("a-1"));
 }

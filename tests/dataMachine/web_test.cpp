@@ -49,7 +49,7 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
   for (const QString &url : {closedUrl, fake.url()}) {
     SCOPED_TRACE(url.toStdString());
     auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
-    const QString errorBefore = m->errorTxt();
+    const QString errorBefore = m->state().errorTxt;
     const QByteArray indexBefore = read("db.json");
     int notified = 0;
     for (auto signal : {&NoteMachine::listsChanged, &NoteMachine::settingsChanged, &NoteMachine::accountChanged,
@@ -64,7 +64,7 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
     EXPECT_NO_THROW(m->analysis());
     EXPECT_TRUE(waitFor([&] { return m->webClient().manager()->findChildren<QNetworkReply *>().isEmpty(); }));
     ASSERT_TRUE(testenv::runQueued());
-    EXPECT_EQ(m->errorTxt(), errorBefore);
+    EXPECT_EQ(m->state().errorTxt, errorBefore);
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(read("db.json"), indexBefore);
   }

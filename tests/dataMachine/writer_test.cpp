@@ -115,7 +115,7 @@ TEST_F(WriterTest, TheEndOfAStoreLeavesCompleteFiles) {
     ASSERT_TRUE(e) << i;
     EXPECT_EQ(*e->content, body + QString::number(i));
   }
-  EXPECT_EQ(again->allNoteList().size(), 14);
+  EXPECT_EQ(again->state().allNoteList.size(), 14);
   // No temporary file is left behind.
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).filter(QRegularExpression("\\.json\\.")).size(), 0);
 }

@@ -24,9 +24,9 @@ protected:
     writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb")}));
     machine = load();
     em->setStore(machine.get());
-    ASSERT_TRUE(machine->currentEntity());
+    ASSERT_TRUE(machine->state().currentEntity);
     em->setIsInit(true);
-    em->reInit(machine->currentEntity());
+    em->reInit(machine->state().currentEntity);
     loop = std::make_unique<ChangeLoop>(machine.get(), em.get(), &sync);
     em->note().drawingController->setClock([this] { return clock; });
     em->note().drawingController->setPaintType(PaintType::simpleLine);
@@ -63,8 +63,8 @@ protected:
   bool open(const QString &id) {
     em->setIsInit(true);
     machine->switchEntity(id);
-    if (!machine->currentEntity()) return false;
-    em->reInit(machine->currentEntity());
+    if (!machine->state().currentEntity) return false;
+    em->reInit(machine->state().currentEntity);
     em->note().drawingController->setClock([this] { return clock; });
     em->note().drawingController->setPaintType(PaintType::simpleLine);
     return true;

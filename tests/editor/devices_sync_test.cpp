@@ -54,7 +54,7 @@ protected:
     StoreSyncClient client(&m);
     ChangeLoop loop(&m, &em, &client);
     m.switchEntity(id);
-    em.reInit(m.currentEntity());
+    em.reInit(m.state().currentEntity);
     loop.tick();  // the ledger taken
     NoteServices::of(m).sync().setIsUpdating(true);
     ASSERT_TRUE(m.saveEditedEntity(em.note().entity, linesEdit(content, strokes)));
@@ -122,7 +122,7 @@ TEST_F(DevicesTest, AWrongPasswordIsRefusedAndNoNoteOfAnotherDeviceChanges) {
   ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("只有 A 写过")}));
   ASSERT_TRUE(run(*a).ok);
   std::map<QString, QString> texts;
-  for (const QString &id : a->allNoteList()) texts[id] = contentOf(*a, id);
+  for (const QString &id : a->state().allNoteList) texts[id] = contentOf(*a, id);
   close(a);
   const auto before = onService();
 
@@ -130,7 +130,7 @@ TEST_F(DevicesTest, AWrongPasswordIsRefusedAndNoNoteOfAnotherDeviceChanges) {
   fake.clearRequests();
   const QVariantMap wrong = call([&](auto done) { NoteServices::of(*c).sync().checkSyncPassword(QStringLiteral("wrong99"), done); });
   EXPECT_EQ(wrong.value("msg"), SyncService::wrongSyncPassword());
-  EXPECT_TRUE(c->md5key().isEmpty());
+  EXPECT_TRUE(c->state().md5key.isEmpty());
   // Without a password the run stops before anything goes up.
   EXPECT_EQ(run(*c).msg, SyncService::noSyncPassword());
   for (const OJson &body : bodies("/doc/list"))
@@ -282,7 +282,7 @@ TEST_F(DevicesTest, TextTypedAfterAMergeIsFoundAgainstTheMergedNote) {
     StoreSyncClient client(a.get());
     ChangeLoop loop(a.get(), &em, &client);
     a->switchEntity(id);
-    em.reInit(a->currentEntity());
+    em.reInit(a->state().currentEntity);
     loop.tick();  // the ledger taken
     ASSERT_TRUE(run(*a).ok);
     ASSERT_EQ(contentOf(*a, id), QStringLiteral("甲 B\n\n乙"));

@@ -39,7 +39,7 @@ TEST_F(DispatchTest, TagInputRemovesTheMarkupAndAddsTheTagOnce) {
     EXPECT_EQ(text(0), "hello ");
   }
   EXPECT_EQ(first->tags, QStringList{"idea"});
-  EXPECT_TRUE(machine->tagList().contains("idea"));
+  EXPECT_TRUE(machine->state().tagList.contains("idea"));
   EXPECT_EQ(stored(first->id)["tags"].size(), 1u);
   // Without a closed tag the space goes on to be typed.
   type("#x");

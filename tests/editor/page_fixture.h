@@ -69,8 +69,8 @@ protected:
                                 note(QStringLiteral("n2"), QStringLiteral("two"), 0, QString(), "x")}));
     machine = load();
     em->setStore(machine.get());
-    ASSERT_TRUE(machine->currentEntity());
-    first = machine->currentEntity();
+    ASSERT_TRUE(machine->state().currentEntity);
+    first = machine->state().currentEntity;
     em->setIsInit(true);
     em->reInit(first);
     autosave = std::make_unique<TextAutosave>(machine.get(), em.get());

@@ -9,7 +9,7 @@
 TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   const QString id = first->id;
   QSignalSpy saved(autosave.get(), &TextAutosave::saved);
-  const qint64 indexTimeBefore = machine->lastUpdateTime();
+  const qint64 indexTimeBefore = machine->state().lastUpdateTime;
   caret(doc().getNodeAt(0)->id(), 1);
   for (const char *c : {"x", "y", "z"}) {
     em->note().editContext->operations().insertCharacter(QString::fromLatin1(c));
@@ -23,7 +23,7 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   EXPECT_EQ(saved.count(), 1);
   EXPECT_EQ(storedContent(id), "axyz\n\nb\n\n");
   EXPECT_EQ(first->summary.left(4), "axyz");
-  EXPECT_GE(machine->lastUpdateTime(), indexTimeBefore);
+  EXPECT_GE(machine->state().lastUpdateTime, indexTimeBefore);
   const OJson index = readJson("db.json");
   EXPECT_EQ(QString::fromStdString(index["entityVos"][id.toStdString()].value("summary", "")).left(4), "axyz");
   EXPECT_EQ(machine->search().rows().first().id, id);

@@ -49,12 +49,12 @@ TEST_F(NoteAreaTest, LoadingViewThenTheOpenNote) {
   EditorMachineTesting::state(*em).note.isInit = false;
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
-  EXPECT_TRUE(machine->errorTxt().isEmpty());
-  EXPECT_EQ(em->note().entity, machine->currentEntity());
+  EXPECT_TRUE(machine->state().errorTxt.isEmpty());
+  EXPECT_EQ(em->note().entity, machine->state().currentEntity);
   NotePage *page = view.page();
   ASSERT_TRUE(page);
   EXPECT_EQ(em->note().pageObject.data(), page);
-  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
+  EXPECT_EQ(page->board()->titleField()->text(), machine->state().currentEntity->title);
   EXPECT_EQ(page->stack().last(), note_page::PageLayer::textBoard);
   EXPECT_EQ(&page->textEditor()->documentEditor(), em->note().documentEditor.get());
 }
@@ -68,11 +68,11 @@ TEST_F(NoteAreaTest, AnotherNoteReplacesThePage) {
   view.refreshNow();
   EXPECT_TRUE(view.isLoadingShown());
   machine->switchEntity(other);
-  em->reInit(machine->currentEntity());
+  em->reInit(machine->state().currentEntity);
   view.refreshNow();
   NotePage *page = view.page();
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
+  EXPECT_EQ(page->board()->titleField()->text(), machine->state().currentEntity->title);
   EXPECT_EQ(em->note().entity->id, other);
 
   // A layer switch updates the same page.
@@ -117,7 +117,7 @@ TEST_F(NoteAreaTest, AReplacedPageGoesAfterTheNewOneShows) {
   ASSERT_TRUE(first);
   const QString other = em->note().entity->id == "a1" ? QStringLiteral("b2") : QStringLiteral("a1");
   machine->switchEntity(other);
-  em->reInit(machine->currentEntity());
+  em->reInit(machine->state().currentEntity);
   view.refreshNow();
   ASSERT_TRUE(view.page());
   EXPECT_NE(view.page(), first.data());
@@ -125,7 +125,7 @@ TEST_F(NoteAreaTest, AReplacedPageGoesAfterTheNewOneShows) {
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->isVisibleTo(&view));
   EXPECT_TRUE(waitFor([&] { return first.isNull(); }));
-  EXPECT_EQ(view.page()->board()->titleField()->text(), machine->currentEntity()->title);
+  EXPECT_EQ(view.page()->board()->titleField()->text(), machine->state().currentEntity->title);
 }
 
 // A note file without a text opens with an empty one; opening writes nothing.
@@ -137,8 +137,8 @@ TEST_F(NoteAreaTest, NoteFileWithoutTextOpens) {
   machine->getEntityById(QStringLiteral("b2"))->clearContent();
   em->setIsInit(true);
   machine->switchEntity(QStringLiteral("b2"));
-  ASSERT_TRUE(machine->currentEntity());
-  em->reInit(machine->currentEntity());
+  ASSERT_TRUE(machine->state().currentEntity);
+  em->reInit(machine->state().currentEntity);
   NoteArea view(machine.get(), em.get());
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
@@ -158,7 +158,7 @@ TEST_F(NoteAreaTest, UnreadableNoteShowsTheErrorText) {
   machine->getEntityById(QStringLiteral("b2"))->clearContent();
   em->setIsInit(true);
   machine->switchEntity(QStringLiteral("b2"));
-  em->reInit(machine->currentEntity());
+  em->reInit(machine->state().currentEntity);
   NoteArea view(machine.get(), em.get());
   view.refreshNow();
   EXPECT_TRUE(view.isLoadingShown());
@@ -174,14 +174,14 @@ TEST_F(NoteAreaTest, FollowsTheOpenNotesTagsButNotItsAutosave) {
   ASSERT_TRUE(page);
   auto *tags = page->findChild<TagsRow *>();
   ASSERT_TRUE(tags);
-  const QString open = machine->curEntityId();
+  const QString open = machine->state().curEntityId;
   machine->updateEntity(open, {.tags = QStringList{QStringLiteral("标签")}});
   ASSERT_TRUE(waitFor([&] { return tags->tags() == QStringList{QStringLiteral("标签")}; }));
   EXPECT_EQ(view.page(), page);
 
   // Marked by hand: a page refresh would put the record's tags back.
   tags->setTags({QStringLiteral("marker")});
-  machine->saveEditedEntity(machine->currentEntity(), {.content = QStringLiteral("改过\n\n")});
+  machine->saveEditedEntity(machine->state().currentEntity, {.content = QStringLiteral("改过\n\n")});
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(tags->tags(), QStringList{QStringLiteral("marker")});
 }

@@ -47,7 +47,7 @@ protected:
     (void)QTest::qWaitForWindowExposed(window.get());
     (void)QTest::qWaitForWindowActive(window.get());
     machine->switchEntity(openId);
-    em->reInit(machine->currentEntity());
+    em->reInit(machine->state().currentEntity);
     window->refreshNow();
     settleRequests();
   }

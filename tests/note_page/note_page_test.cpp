@@ -309,7 +309,7 @@ TEST_F(NotePageTest, OldNotesWithStrokesSit26Lower) {
   for (const QString &id : {QStringLiteral("o2"), QStringLiteral("m1")}) {
     em->setIsInit(true);
     machine->switchEntity(id);
-    em->reInit(machine->currentEntity());
+    em->reInit(machine->state().currentEntity);
     window->refreshNow();
     EXPECT_EQ(page()->oldNoteOffset(), 0) << id.toStdString();
     EXPECT_EQ(page()->proxy(PageLayer::paintBoard)->pos().y(), 0);

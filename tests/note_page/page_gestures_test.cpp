@@ -277,6 +277,6 @@ TEST(VerifyMd5key, MatchesTheStoredDigestOnly) {
   file::useDataFolder(testenv::freshDir(QStringLiteral("damaged-digest")));
   file::writeFileBytes(QStringLiteral("db.json"), R"({"md5key":"900150983CD24FB0D6963F7D28E17F72"})");
   m.init();
-  ASSERT_EQ(m.md5key(), "900150983CD24FB0D6963F7D28E17F72");
+  ASSERT_EQ(m.state().md5key, "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_FALSE(NoteServices::of(m).sync().verifyMd5key("abc"));
 }

@@ -115,7 +115,7 @@ TEST_F(PageIme, SwitchingLayerOrNoteDropsTheComposition) {
   focusText();
   preedit(QStringLiteral("qie huan"));
   machine->switchEntity("n2");
-  em->reInit(machine->currentEntity());
+  em->reInit(machine->state().currentEntity);
   window->refreshNow();
   settleRequests();
   EXPECT_FALSE(text()->documentLayout().hasPreedit());

@@ -300,10 +300,10 @@ TEST_F(PagePanelsTest, TagChipsShowMarkupLiterallyAndTheirClearButtonRemovesTheT
   EXPECT_EQ(machine->getEntityById("e1")->tags, (QStringList{"工作", "<img src=a.png>"}));
   EXPECT_EQ(Entity::fromJson(readJson(Entity::filePathFor("e1")), "2.7.0", "e1", 0).tags,
             (QStringList{"工作", "<img src=a.png>"}));
-  EXPECT_FALSE(machine->tagList().contains("<b>x</b>"));
+  EXPECT_FALSE(machine->state().tagList.contains("<b>x</b>"));
   QTest::mouseClick(row->clearButton(0), Qt::LeftButton);
   EXPECT_EQ(machine->getEntityById("e1")->tags, QStringList{"<img src=a.png>"});
-  EXPECT_TRUE(machine->tagList().contains("工作"));
+  EXPECT_TRUE(machine->state().tagList.contains("工作"));
   EXPECT_EQ(row->findChildren<QLabel *>(QStringLiteral("tagText")).size(), 1);
 }
 

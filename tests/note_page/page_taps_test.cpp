@@ -105,7 +105,7 @@ TEST_F(PageTapsTest, NoteLinksOpenANoteOfTheStoreAndNothingElse) {
     page()->taps()->linkGo(c.address);
     if (c.follows) {
       EXPECT_TRUE(waitFor([&] { return em->note().entity && em->note().entity->id == "n2" && page(); }));
-      EXPECT_EQ(machine->currentEntity()->id, "n2");
+      EXPECT_EQ(machine->state().currentEntity->id, "n2");
       EXPECT_TRUE(toasts.shown.isEmpty());
     } else {
       ASSERT_EQ(toasts.shown.size(), 1) << c.address.toStdString();
@@ -223,7 +223,7 @@ TEST_F(PageTapsTest, TheTagDialogAddsATagOnceAndCancelSaysSo) {
   EXPECT_EQ(dialogs.requests[0].maxLength, 20);
   dialogs.requests[0].onInput(QStringLiteral("读书"));
   EXPECT_EQ(em->note().entity->tags, QStringList{"读书"});
-  EXPECT_TRUE(machine->tagList().contains("读书"));
+  EXPECT_TRUE(machine->state().tagList.contains("读书"));
   // The same tag again changes nothing on the note; an empty one does nothing.
   TagDialog::submit(machine.get(), em->note().entity, QStringLiteral("读书"));
   TagDialog::submit(machine.get(), em->note().entity, QString());

@@ -42,7 +42,7 @@ protected:
     window->resize(1000, 700);
     window->show();
     machine->switchEntity(QStringLiteral("p1"));
-    em->reInit(machine->currentEntity());
+    em->reInit(machine->state().currentEntity);
     window->refreshNow();
     ASSERT_TRUE(page());
   }
@@ -180,7 +180,7 @@ TEST_F(PageToolsTest, CanvasPanelRowHidesInEveryLayerAndStaysHiddenAfterARestart
   // With the flowchart on top, the note opened anew and a smaller window
   // still show the page's one panel.
   toLayer("FLOW");
-  em->reInit(machine->currentEntity());
+  em->reInit(machine->state().currentEntity);
   window->refreshNow();
   window->resize(800, 600);
   em->reportContentSize(QSizeF(800, 600));

@@ -107,7 +107,7 @@ TEST_F(PdfTilesTest, RemovingThePdfOrOpeningAnotherNoteBringsBackPlainTiles) {
   ASSERT_TRUE(waitPageOne());
   EXPECT_EQ(em->pageTileHeight(), 1273);
   machine->switchEntity("p2");
-  em->reInit(machine->currentEntity());
+  em->reInit(machine->state().currentEntity);
   window->refreshNow();
   ASSERT_TRUE(waitFor([&] { return page()->tiles()->areaSize().height() == 3 * 1286; }));
   EXPECT_EQ(page()->pdfBackground()->state(), PdfBackground::State::none);

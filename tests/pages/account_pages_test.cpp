@@ -114,7 +114,7 @@ TEST_F(AccountPages, SyncOnWithoutPasswordAsksOncePerOpeningAndNotAfterClosing) 
   QList<SyncCopy> started;
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy copy) { started << copy; });
   answerSecret(QStringLiteral("secret1"));
-  ASSERT_TRUE(waitFor([&] { return !m->md5key().isEmpty(); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return !m->state().md5key.isEmpty(); }, 30000));
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
   EXPECT_EQ(started, QList<SyncCopy>{SyncCopy::account});
 }
@@ -171,7 +171,7 @@ TEST_F(AccountPages, NoAccountAndNoPasswordLeadNowhereButTheirMessages) {
 TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   auto m = machine();
   useRealPages(*m);
-  const QString key = m->md5key();
+  const QString key = m->state().md5key;
   // The password dialog answered after the page went.
   auto *page = open<AccountSyncPage>("/account");
   QTest::mouseClick(page->passwordButton(), Qt::LeftButton);
@@ -179,7 +179,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   closeTop();
   toasts.shown.clear();
   answerSecret(QStringLiteral("another1"));
-  EXPECT_EQ(m->md5key(), key);
+  EXPECT_EQ(m->state().md5key, key);
   EXPECT_TRUE(toasts.shown.isEmpty());
 
   // The sync switch's answer after the page went (nothing is answered before
@@ -209,7 +209,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
 
 TEST_F(AccountPages, TheSupportDialogShowsThePictureAndTheMail) {
   auto m = machine();
-  Deployment d = m->deployment();
+  Deployment d = m->state().deployment;
   d.setSupportMail("help@k.example");
   m->setDeployment(d);
   useRealPages(*m);

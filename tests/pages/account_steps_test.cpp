@@ -71,7 +71,7 @@ TEST_F(AccountStepsTest, FirstSignInKeepsTheNotesAndClosesThePage) {
   ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 30000));
   EXPECT_EQ(*how, account_steps::SignIn::signedIn);
   EXPECT_EQ(m->indexName(), account() + "-db.json");
-  EXPECT_TRUE(m->allNoteList().contains(id));
+  EXPECT_TRUE(m->state().allNoteList.contains(id));
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
 }
 
@@ -108,7 +108,7 @@ TEST_F(AccountStepsTest, FailedAccountDataBringsThePreviousAccountBack) {
     EXPECT_EQ(after.id, before.id);
     EXPECT_EQ(preferences::getString("user_phone"), before.phone);
     EXPECT_EQ(m->indexName(), account() + "-db.json");
-    EXPECT_TRUE(m->allNoteList().contains(id));
+    EXPECT_TRUE(m->state().allNoteList.contains(id));
     EXPECT_FALSE(QFile::exists(data + "/other@example.com-db.json"));
     EXPECT_EQ(router.currentRoute(), "/login");
     ASSERT_EQ(toasts.shown.size(), 1);
@@ -129,22 +129,22 @@ TEST_F(AccountStepsTest, PasswordLengths) {
   const auto c = context(*m);
   const std::pair<int, bool> cases[] = {{5, false}, {6, true}, {13, true}, {14, false}};
   for (const auto &[length, accepted] : cases) {
-    const QString before = m->md5key();
+    const QString before = m->state().md5key;
     toasts.shown.clear();
     account_steps::showSecretSetting(c, &page, true, true);
     answerSecret(QString(length, QLatin1Char('k')));
     ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
-    EXPECT_EQ(m->md5key() != before, accepted) << length;
+    EXPECT_EQ(m->state().md5key != before, accepted) << length;
     EXPECT_EQ(toastTexts().value(0), accepted ? "success:设置成功" : "warning:密码长度不符合要求") << length;
     if (accepted) router.pushNamed("/account");
   }
   // A cancelled or empty answer changes nothing and shows nothing.
   for (const std::optional<QString> &answer : {std::optional<QString>(), std::optional<QString>(QString())}) {
-    const QString before = m->md5key();
+    const QString before = m->state().md5key;
     toasts.shown.clear();
     account_steps::showSecretSetting(c, &page, true, true);
     answerSecret(answer);
-    EXPECT_EQ(m->md5key(), before);
+    EXPECT_EQ(m->state().md5key, before);
     EXPECT_TRUE(toasts.shown.isEmpty());
   }
 }
@@ -187,7 +187,7 @@ TEST_F(AccountStepsTest, APasswordThatCannotOpenTheAccountsNotesIsRefused) {
     ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).account().loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
     setUserFields(*m, {{"cloud", true}});
     if (k.isModify) NoteServices::of(*m).sync().setMd5key("other12");
-    const QString key = m->md5key();
+    const QString key = m->state().md5key;
     router.pushNamed("/account");
     toasts.shown.clear();
     fake.clearRequests();
@@ -196,7 +196,7 @@ TEST_F(AccountStepsTest, APasswordThatCannotOpenTheAccountsNotesIsRefused) {
     ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
     EXPECT_EQ(toastTexts(), QStringList{k.toast});
     const bool accepted = k.toast.startsWith("success");
-    EXPECT_EQ(m->md5key(), accepted ? EncryptData::generateMD5(k.password) : key);
+    EXPECT_EQ(m->state().md5key, accepted ? EncryptData::generateMD5(k.password) : key);
     EXPECT_EQ(router.currentRoute(), accepted ? "/" : "/account");
     if (!accepted) {
       // Nothing went up: the notes were asked for as missing ones only.
@@ -252,7 +252,7 @@ TEST_F(AccountStepsTest, SavedNicknameIsSentAndStored) {
 TEST_F(AccountStepsTest, AccountDeletionSendsTheIdAndKeepsTheLocalData) {
   auto m = machine();
   const auto before = NoteServices::of(*m).account().accountKeys();
-  const int notes = m->allNoteList().size();
+  const int notes = m->state().allNoteList.size();
   fake.script("/api/user/delete", {Fault::none, 200, R"({"code":5,"message":"注销失败","data":null})"});
   QVariantMap r = call([&](auto done) { NoteServices::of(*m).account().deleteUserApi(done); });
   EXPECT_EQ(r.value("status"), "ERROR");
@@ -264,7 +264,7 @@ TEST_F(AccountStepsTest, AccountDeletionSendsTheIdAndKeepsTheLocalData) {
   EXPECT_EQ(sent[1]["uid"], before.id.toStdString());
   EXPECT_FALSE(before.id.isEmpty());
   EXPECT_EQ(NoteServices::of(*m).account().accountKeys().token, before.token);
-  EXPECT_EQ(m->allNoteList().size(), notes);
+  EXPECT_EQ(m->state().allNoteList.size(), notes);
 }
 
 }  // namespace

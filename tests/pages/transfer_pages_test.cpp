@@ -138,7 +138,7 @@ TEST_F(TransferPages, ImportMakesNotesThenClosesThePage) {
   file::writeAbsolute(in + "/b.txt", "b");
   QDir().mkpath(in + "/x");
   ASSERT_EQ(::mkfifo(QFile::encodeName(in + "/x/pipe").constData(), 0600), 0);
-  const qsizetype before = m->foldList().size();
+  const qsizetype before = m->state().foldList.size();
 
   router.pushNamed("/import");
   auto *page = qobject_cast<ImportPage *>(router.currentPage());
@@ -161,7 +161,7 @@ TEST_F(TransferPages, ImportMakesNotesThenClosesThePage) {
   EXPECT_FALSE(c->folderButton()->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return router.currentRoute() == "/"; }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"success:导入完成"});
-  EXPECT_EQ(m->foldList().size(), before + 2);
+  EXPECT_EQ(m->state().foldList.size(), before + 2);
 
   toasts.shown.clear();
   answers.directory = in;
@@ -169,5 +169,5 @@ TEST_F(TransferPages, ImportMakesNotesThenClosesThePage) {
   QTest::mouseClick(qobject_cast<ImportPage *>(router.currentPage())->content()->folderButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return router.currentRoute() == "/"; }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"warning:导入完成，1 个文件未导入"});
-  EXPECT_EQ(m->foldList().size(), before + 4);
+  EXPECT_EQ(m->state().foldList.size(), before + 4);
 }

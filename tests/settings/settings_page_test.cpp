@@ -101,7 +101,7 @@ TEST_F(SettingsPageTest, RowsFollowTheThemeModeAndTheSignInInPlace) {
 
 TEST_F(SettingsPageTest, TheDataFolderRowShowsTheBaseDirectory) {
   open();
-  EXPECT_EQ(row(Row::dataFolder)->subtitle(), QFileInfo(store->localPath()).path() + "/");
+  EXPECT_EQ(row(Row::dataFolder)->subtitle(), QFileInfo(store->state().localPath).path() + "/");
   store->setLocalPath("/home/u/Documents/korvane");
   settle();
   EXPECT_EQ(row(Row::dataFolder)->subtitle(), "/home/u/Documents/");
@@ -285,7 +285,7 @@ TEST_F(SettingsPageTest, AFontHostAnsweringNotFoundLeavesTheFamily) {
 
 TEST_F(SettingsPageTest, TheMoveAsksConfirmsAndRefusesBeforeCopying) {
   open();
-  const QString before = store->localPath();
+  const QString before = store->state().localPath;
   tap(Row::dataFolder);
   EXPECT_EQ(last().title, "修改提醒");
   EXPECT_TRUE(last().text.startsWith("注意：请不要选择与其他云服务应用相关的文件夹"));
@@ -310,7 +310,7 @@ TEST_F(SettingsPageTest, TheMoveAsksConfirmsAndRefusesBeforeCopying) {
     EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
     EXPECT_EQ(toasts.shown[0].text, c.toast);
     EXPECT_FALSE(file::isMovingStorage());
-    EXPECT_EQ(store->localPath(), before);
+    EXPECT_EQ(store->state().localPath, before);
   }
 }
 
@@ -321,7 +321,7 @@ TEST_F(SettingsPageTest, AMoveShowsItsProgressAndThenTheNewFolder) {
   tap(Row::dataFolder);
   answerConfirm(true);
   EXPECT_TRUE(row(Row::dataFolder)->subtitle().startsWith("移动中"));
-  ASSERT_TRUE(waitFor([&] { return store->localPath() == target + "/korvane"; }));
+  ASSERT_TRUE(waitFor([&] { return store->state().localPath == target + "/korvane"; }));
   ASSERT_TRUE(waitFor([&] { return !file::isMovingStorage(); }));
   settle();
   EXPECT_EQ(row(Row::dataFolder)->subtitle(), target + "/");
@@ -331,7 +331,7 @@ TEST_F(SettingsPageTest, AMoveShowsItsProgressAndThenTheNewFolder) {
 
 TEST_F(SettingsPageTest, AFailedMoveReportsWhyAndKeepsTheOldFolder) {
   open();
-  const QString before = store->localPath();
+  const QString before = store->state().localPath;
   const QString blocker = testenv::freshDir("blocker") + "/plain-file";
   file::writeAbsolute(blocker, "not a folder");
   directories.answer = blocker + "/below";
@@ -342,7 +342,7 @@ TEST_F(SettingsPageTest, AFailedMoveReportsWhyAndKeepsTheOldFolder) {
   EXPECT_TRUE(toasts.shown[0].text.startsWith("移动失败：")) << toasts.shown[0].text.toStdString();
   EXPECT_GT(toasts.shown[0].text.size(), 5);
   ASSERT_TRUE(waitFor([&] { return !file::isMovingStorage(); }));
-  EXPECT_EQ(store->localPath(), before);
+  EXPECT_EQ(store->state().localPath, before);
   EXPECT_EQ(file::localPath(), before);
   settle();
   EXPECT_EQ(row(Row::dataFolder)->subtitle(), appearance::shownDataPath(before));

@@ -58,7 +58,7 @@ protected:
     QDir().mkpath(data + "/file");
     write("file/pic.png", "PNG");
     auto m = load();
-    for (const QString &id : QStringList(m->allNoteList())) m->deleteEntityForever(id, false, false);
+    for (const QString &id : QStringList(m->state().allNoteList)) m->deleteEntityForever(id, false, false);
     EntityPtr plan = m->addEntity(-1, {.title = "Plan"});
     EntityPtr week = m->addEntity(0, {.parentId = plan->id, .title = "Week 1"});
     EntityPtr ideas = m->addEntity(-1, {.title = "Ideas"});
@@ -185,7 +185,7 @@ TEST_F(ExportTest, OneRunAtATimeAndNothingWithoutLiveNotes) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
   EXPECT_FALSE(transfer::isRunning());
 
-  for (const QString &id : QStringList(m->foldList())) m->deleteEntity(m->getEntityById(id), true);
+  for (const QString &id : QStringList(m->state().foldList)) m->deleteEntity(m->getEntityById(id), true);
   BatchExport empty(m.get());
   dialog.asked = 0;
   EXPECT_EQ(run(empty, "md").kind, BatchExport::Result::Kind::empty);
@@ -212,7 +212,7 @@ TEST_F(ExportTest, RepeatedRunsAndCancelsWriteTheSameArchive) {
   QDir().mkpath(data + "/file");
   for (int f = 0; f < 6; ++f) write(QStringLiteral("file/f%1.png").arg(f), QByteArray(2000 + f, char('a' + f)));
   auto m = load();
-  for (const QString &id : QStringList(m->allNoteList())) m->deleteEntityForever(id, false, false);
+  for (const QString &id : QStringList(m->state().allNoteList)) m->deleteEntityForever(id, false, false);
   QString parent;
   for (int i = 0; i < 60; ++i) {
     const QString title = i % 3 == 0 ? QStringLiteral("笔记/第%1篇\\").arg(i) + QString(i, u'长')

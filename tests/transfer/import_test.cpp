@@ -15,7 +15,7 @@ protected:
     StoreTest::SetUp();
     in = testenv::freshDir(QStringLiteral("import-in"));
     m = loadWritten();  // tests take the file folder away
-    before = QSet<QString>(m->allNoteList().cbegin(), m->allNoteList().cend());
+    before = QSet<QString>(m->state().allNoteList.cbegin(), m->state().allNoteList.cend());
   }
   void put(const QString &rel, const QByteArray &bytes) const {
     QDir().mkpath(QFileInfo(in + "/" + rel).absolutePath());
@@ -64,7 +64,7 @@ TEST_F(ImportTest, FolderNestingBecomesTheTreeAndPicturesAreStored) {
   EXPECT_EQ(a->children, QStringList{b->id});
   for (const EntityPtr &top : {a, c, n, inside}) {
     EXPECT_EQ(top->parent, "");
-    EXPECT_TRUE(m->foldList().contains(top->id));
+    EXPECT_TRUE(m->state().foldList.contains(top->id));
   }
   // a's picture link now names the stored copy; the other link is not a's file.
   static const QRegularExpression stored(QStringLiteral("^see !\\[x\\]\\(\\{FILE\\}/([0-9a-f-]{36}\\.png)\\)\\n\\n\\n\\n"
@@ -133,7 +133,7 @@ TEST_F(ImportTest, ADamagedIndexRefusesToStart) {
   m.reset();
   write("db.json", "[]");
   m = load();
-  ASSERT_TRUE(m->indexSaveBlocked());
+  ASSERT_TRUE(m->state().indexSaveBlocked);
   BatchImport i(m.get());
   EXPECT_FALSE(i.startDirectory(in));
   EXPECT_EQ(i.refusal(), "not a JSON object");
@@ -150,7 +150,7 @@ TEST_F(ImportTest, AFailedCopyStopsTheRunAndKeepsWhatWasMade) {
   EXPECT_FALSE(r.error.isEmpty());
   ASSERT_EQ(r.notes.size(), 1);
   EXPECT_TRUE(r.indexSaved);
-  EXPECT_TRUE(m->foldList().contains(r.notes[0].id));
+  EXPECT_TRUE(m->state().foldList.contains(r.notes[0].id));
   EXPECT_NE(read("db.json").indexOf(r.notes[0].id.toUtf8()), -1);
 }
 

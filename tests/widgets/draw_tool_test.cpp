@@ -29,7 +29,7 @@ protected:
   EntityPtr openPainting(QSize size = {1160, 720}) {
     open(size);
     EntityPtr e = store->addEntity(-1, {.title = QStringLiteral("画")});
-    editor->reInit(store->currentEntity());
+    editor->reInit(store->state().currentEntity);
     editor->switchMode(EditorLayer::paint, {.entity = e});
     store->refresh();
     refresh();

@@ -98,24 +98,24 @@ TEST_F(HomeSync, TheStartUpRunSyncsAndTapsDuringItAreIgnored) {
   QTest::mouseClick(cloud(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return toasted(ToastKind::success, "同步完成"); }, 30000));
   EXPECT_FALSE(NoteServices::of(*store).sync().isUpdating());
-  EXPECT_EQ(fake.notes().ids(kPhone).size(), store->allNoteList().size());
+  EXPECT_EQ(fake.notes().ids(kPhone).size(), store->state().allNoteList.size());
   ASSERT_TRUE(waitFor([&] { return cloud()->iconSize() == QSize(26, 26); }));
 }
 
 TEST_F(HomeSync, ANoteOpenedFromTheListIsExchangedAndLoadedAgain) {
   openSignedIn();
-  const QString id = store->allNoteList().at(1);
+  const QString id = store->state().allNoteList.at(1);
   fake.notes().put(kPhone, Json{{"docId", id.toStdString()}, {"status", 0}, {"parentId", "0"},
                                 {"title", "云端标题"}, {"contents", contents("云端正文")}});
   clickRow(rowOf(id));
   ASSERT_TRUE(waitFor([&] { return editor->note().entity && editor->note().entity->title == "云端标题"; }));
   settle();
-  EXPECT_EQ(store->curEntityId(), id);
+  EXPECT_EQ(store->state().curEntityId, id);
   EXPECT_EQ(editor->note().entity->content, QString("云端正文"));
   EXPECT_FALSE(editor->note().isInit);
 
   // A failed fetch: "同步数据失败", the local note stays.
-  const QString other = store->allNoteList().at(2);
+  const QString other = store->state().allNoteList.at(2);
   fake.notes().put(kPhone, Json{{"docId", other.toStdString()}, {"status", 0}, {"parentId", "0"}, {"title", "x"}});
   fake.script("/api/doc/save", {FakeService::Fault::none, 500, "{}"});
   clickRow(rowOf(other));
@@ -144,7 +144,7 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
   TextAutosave::delays() = {.save = 5, .heightCheck = 5};
   EditorMachine::delays().mergeWindow = 0;
   TextAutosave autosave(store.get(), editor.get());
-  const QString id = store->allNoteList().at(1);
+  const QString id = store->state().allNoteList.at(1);
   Json note{{"docId", id.toStdString()}, {"status", 0}, {"parentId", "0"}, {"title", "云端标题"}};
   note["contents"] = paragraphs({"一", "二", "三"});
   fake.notes().put(kPhone, note);

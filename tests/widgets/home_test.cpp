@@ -255,12 +255,12 @@ TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
 TEST_F(Home, ClickingARowOpensItsNote) {
   open();
   ASSERT_GE(list()->listModel()->rowCount(), 2);
-  const QString other = list()->listModel()->row(1).id == store->curEntityId() ? list()->listModel()->row(0).id
+  const QString other = list()->listModel()->row(1).id == store->state().curEntityId ? list()->listModel()->row(0).id
                                                                                : list()->listModel()->row(1).id;
   clickRow(rowOf(other));
-  EXPECT_EQ(store->curEntityId(), other);
+  EXPECT_EQ(store->state().curEntityId, other);
   EXPECT_FALSE(editor->note().isInit);
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   EXPECT_TRUE(list()->listModel()->data(list()->listModel()->index(rowOf(other)), NoteListModel::OpenRole).toBool());
@@ -270,7 +270,7 @@ TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
   { auto stored = load(); }  // a stored data folder: only the open note is read at start
   open();
   QStringList unread;
-  for (const QString &id : store->allNoteList())
+  for (const QString &id : store->state().allNoteList)
     if (!store->getEntityById(id)->isContentLoaded()) unread << id;
   ASSERT_GE(unread.size(), 2);
   const QString first = unread[0], second = unread[1];
@@ -279,8 +279,8 @@ TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
   home->actions()->openFromList(second);
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 30000);
-  EXPECT_EQ(store->curEntityId(), second);
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  EXPECT_EQ(store->state().curEntityId, second);
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   // The first read was dropped, not filed.
   EXPECT_FALSE(store->getEntityById(first)->isContentLoaded());
@@ -298,8 +298,8 @@ TEST_F(Home, AnUnreadableNoteShowsTheErrorUnderNewNote) {
   QString victim;
   {
     auto first = load();
-    for (const QString &id : first->allNoteList())
-      if (id != first->curEntityId()) victim = id;
+    for (const QString &id : first->state().allNoteList)
+      if (id != first->state().curEntityId) victim = id;
   }
   ASSERT_FALSE(victim.isEmpty());
   QFile::remove(data + "/entity/" + victim + ".json");
@@ -342,7 +342,7 @@ TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
   QString last;
   {
     auto stored = load();
-    last = stored->curEntityId();
+    last = stored->state().curEntityId;
   }
   open({1160, 720}, false);
   ASSERT_FALSE(last.isEmpty());
@@ -350,14 +350,14 @@ TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
     SCOPED_TRACE(round);
     if (round == 1) {
       store->init();
-      EXPECT_EQ(store->currentEntity(), nullptr);
+      EXPECT_EQ(store->state().currentEntity, nullptr);
       EXPECT_EQ(store->openNoteLeftUnread(), last);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(store->currentEntity() && home->actions()->pending() == 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(store->state().currentEntity && home->actions()->pending() == 0, 30000);
     settle();
-    EXPECT_EQ(store->curEntityId(), last);
-    EXPECT_TRUE(store->currentEntity()->isContentLoaded());
-    EXPECT_EQ(editor->note().entity, store->currentEntity());
+    EXPECT_EQ(store->state().curEntityId, last);
+    EXPECT_TRUE(store->state().currentEntity->isContentLoaded());
+    EXPECT_EQ(editor->note().entity, store->state().currentEntity);
     EXPECT_FALSE(editor->note().isInit);
     EXPECT_TRUE(store->openNoteLeftUnread().isEmpty());
     EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
@@ -370,7 +370,7 @@ TEST_F(Home, TheLastNoteStillBeingReadIsSelectedWithTheLoadingView) {
   QString last;
   {
     auto stored = load();
-    last = stored->curEntityId();
+    last = stored->state().curEntityId;
   }
   ASSERT_FALSE(last.isEmpty());
   // Both note-read workers wait until released: the read of the last note queues.
@@ -391,7 +391,7 @@ TEST_F(Home, TheLastNoteStillBeingReadIsSelectedWithTheLoadingView) {
   EXPECT_EQ(right->editor()->loadingText(), "  加载中...");
   released.dismiss();
   release.set_value();
-  ASSERT_TRUE(waitFor([&] { return store->currentEntity() && home->actions()->pending() == 0; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return store->state().currentEntity && home->actions()->pending() == 0; }, 20000));
   settle();
   EXPECT_EQ(model->openId(), last);
   EXPECT_FALSE(right->editor()->isLoadingShown());
@@ -403,26 +403,26 @@ TEST_F(Home, AMissingLastNoteShowsTheErrorAndWritesNothing) {
   QString last;
   {
     auto stored = loadWritten();
-    last = stored->curEntityId();
+    last = stored->state().curEntityId;
   }
   QFile::remove(data + "/entity/" + last + ".json");
   const QByteArray index = read("db.json");
   open({1160, 720}, false);
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0 && store->openNoteLeftUnread().isEmpty(), 30000);
   settle();
-  EXPECT_EQ(store->currentEntity(), nullptr);
+  EXPECT_EQ(store->state().currentEntity, nullptr);
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
   EXPECT_TRUE(home->view()->right()->errorLabel()->text().startsWith("文件打开异常"));
   EXPECT_EQ(read("db.json"), index);
   EXPECT_FALSE(QFile::exists(data + "/entity/" + last + ".json"));
   clickRow(last == list()->listModel()->row(0).id ? 1 : 0);
-  EXPECT_TRUE(store->currentEntity());
+  EXPECT_TRUE(store->state().currentEntity);
 }
 
 TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
   open();
-  while (!store->allNoteList().isEmpty()) {
-    const QString id = store->curEntityId().isEmpty() ? store->allNoteList().first() : store->curEntityId();
+  while (!store->state().allNoteList.isEmpty()) {
+    const QString id = store->state().curEntityId.isEmpty() ? store->state().allNoteList.first() : store->state().curEntityId;
     EntityPtr e = store->getEntityById(id);
     ASSERT_TRUE(e);
     if (!e->children.isEmpty()) {
@@ -447,7 +447,7 @@ TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
 
 TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
   open();
-  const QString id = store->curEntityId();
+  const QString id = store->state().curEntityId;
   const auto live = list()->menuItems(id);
   ASSERT_EQ(live.size(), 3);
   EXPECT_EQ(live[0].second, " 子笔记");
@@ -466,14 +466,14 @@ TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
 
 TEST_F(Home, TheBinOpensItsFirstNoteOnItsPage) {
   open();
-  const QString id = store->curEntityId();
+  const QString id = store->state().curEntityId;
   store->deleteEntity(store->getEntityById(id), false);  // into the bin
   settle();
-  ASSERT_EQ(store->recycleList().value(0), id);
+  ASSERT_EQ(store->state().recycleList.value(0), id);
   home->actions()->openFromBin(id);
   EXPECT_TRUE(editor->note().isInit);  // the loading view
   settle();
-  EXPECT_EQ(store->curEntityId(), id);
+  EXPECT_EQ(store->state().curEntityId, id);
   EXPECT_EQ(editor->note().entity, store->getEntityById(id));
   EXPECT_FALSE(editor->note().isInit);
 }
@@ -519,12 +519,12 @@ TEST_F(Home, TypingSearchesAndTheHintFollowsTheFilter) {
   EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "收藏");
   QTest::keyClicks(band->field()->lineEdit(), "markdown");
   settle();
-  EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_LT(list()->listModel()->rowCount(), store->allNoteList().size());
+  EXPECT_EQ(store->state().curFoldType, "ALL");
+  EXPECT_LT(list()->listModel()->rowCount(), store->state().allNoteList.size());
   EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "搜索笔记");
   store->search().clear();  // another view clears the shared search
   settle();
-  EXPECT_EQ(list()->listModel()->rowCount(), store->allNoteList().size());
+  EXPECT_EQ(list()->listModel()->rowCount(), store->state().allNoteList.size());
 }
 
 TEST_F(Home, TheSearchBoxKeepsEveryTypedCharacterWithANoteOpen) {
@@ -581,7 +581,7 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   EXPECT_EQ(home->actions()->pending(), 1);
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 30000);
-  EXPECT_FALSE(store->changeCurRefresh());
+  EXPECT_FALSE(store->state().changeCurRefresh);
   EXPECT_FALSE(editor->note().isInit);
 }
 

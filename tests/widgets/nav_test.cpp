@@ -307,9 +307,9 @@ TEST_F(Nav, RowsOpenExpandAndHoverRepaintsOneRow) {
   // A tap on the title opens the note and returns the list to all notes.
   store->setCurFoldType("FAVOURITE");
   click(child, FoldList::Part::body);
-  EXPECT_EQ(store->curEntityId(), guide(2));
-  EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  EXPECT_EQ(store->state().curEntityId, guide(2));
+  EXPECT_EQ(store->state().curFoldType, "ALL");
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
   EXPECT_TRUE(l->rows()[size_t(l->rowOfNote(guide(2)))].selected);
 
   // The add button makes a child of the row's note (the parent stays as it is).
@@ -317,7 +317,7 @@ TEST_F(Nav, RowsOpenExpandAndHoverRepaintsOneRow) {
   QTest::mouseMove(l->viewport(), l->partRect(welcome, FoldList::Part::body).center());
   click(welcome, FoldList::Part::add);
   EXPECT_EQ(store->getEntityById(guide(0))->children.size(), before + 1);
-  EXPECT_EQ(store->currentEntity()->parent, guide(0));
+  EXPECT_EQ(store->state().currentEntity->parent, guide(0));
 }
 
 TEST_F(Nav, HidingTheColumnStartsANewPanelWithBothSectionsOpen) {
@@ -374,7 +374,7 @@ TEST_F(Nav, LongPressDragsAndTheDialogMoves) {
   QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, vp->height() - 2));
   settle();
   EXPECT_EQ(dialogs.requests.size(), 1);
-  EXPECT_NE(store->curEntityId(), guide(2));
+  EXPECT_NE(store->state().curEntityId, guide(2));
 }
 
 TEST_F(Nav, FiltersTagsAndTheBin) {
@@ -386,43 +386,43 @@ TEST_F(Nav, FiltersTagsAndTheBin) {
   const int tag = l->rowOfKind(nav::RowKind::tag);
   ASSERT_GE(tag, 0);
   click(tag, FoldList::Part::body);
-  EXPECT_EQ(store->curFoldType(), "TAG");
-  EXPECT_EQ(store->curTag(), "工作");
+  EXPECT_EQ(store->state().curFoldType, "TAG");
+  EXPECT_EQ(store->state().curTag, "工作");
   EXPECT_EQ(NoteServices::of(*store).settings().bar(), 2);
   EXPECT_TRUE(l->rows()[size_t(l->rowOfKind(nav::RowKind::tag))].selected);
 
   click(l->rowOfKind(nav::RowKind::fav), FoldList::Part::body);
-  EXPECT_EQ(store->curFoldType(), "FAVOURITE");
+  EXPECT_EQ(store->state().curFoldType, "FAVOURITE");
 
   // The bin: empty, the entry switches the filter and opens nothing.
-  const QString open = store->curEntityId();
+  const QString open = store->state().curEntityId;
   drawer()->recycleItem()->open();
   settle();
-  EXPECT_EQ(store->curFoldType(), "RECYCLE");
-  EXPECT_EQ(store->curEntityId(), open);
+  EXPECT_EQ(store->state().curFoldType, "RECYCLE");
+  EXPECT_EQ(store->state().curEntityId, open);
   drawer()->recycleItem()->askClear();
   ASSERT_EQ(dialogs.requests.size(), 1);
   EXPECT_EQ(dialogs.requests[0].text, "清空后无法恢复，您确认继续操作吗?");
   dialogs.requests[0].onConfirm(true);
   settle();
-  EXPECT_EQ(store->curFoldType(), "ALL");
+  EXPECT_EQ(store->state().curFoldType, "ALL");
 
   // A note of the bin open while the bin is emptied: the page loads another note.
-  const QString victim = store->curEntityId();
+  const QString victim = store->state().curEntityId;
   store->deleteEntity(store->getEntityById(victim), true);
   drawer()->recycleItem()->open();
   settle();
-  EXPECT_EQ(store->curEntityId(), store->recycleList().first());
+  EXPECT_EQ(store->state().curEntityId, store->state().recycleList.first());
   drawer()->recycleItem()->askClear();
   dialogs.requests.last().onConfirm(true);
   settle();
-  EXPECT_FALSE(store->recycleList().contains(store->curEntityId()));
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  EXPECT_FALSE(store->state().recycleList.contains(store->state().curEntityId));
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
 }
 
 TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
   open();
-  const QString id = store->curEntityId();
+  const QString id = store->state().curEntityId;
   list()->runRowMenu(id, "secret");
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
@@ -465,7 +465,7 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   settle();
   EXPECT_EQ(dialogs.requests.size(), 1);
   EXPECT_EQ(label->text(), "登录");
-  EXPECT_TRUE(store->curEntityId().isEmpty());
+  EXPECT_TRUE(store->state().curEntityId.isEmpty());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
 }
 
@@ -535,7 +535,7 @@ TEST_F(Nav, AfterASignOutTheNextAccountsLastNoteOpens) {
   ASSERT_TRUE(waitFor([&] { return label->text() != "登录"; }, 20000));
   NoteArea *area = home->view()->right()->editor();
   auto pageOfTheOpenNote = [&] {
-    return store->currentEntity() && !editor->note().isInit && editor->note().entity == store->currentEntity() &&
+    return store->state().currentEntity && !editor->note().isInit && editor->note().entity == store->state().currentEntity &&
            area->isVisible() && !area->isLoadingShown() && area->page();
   };
   QObject page;

@@ -103,7 +103,7 @@ protected:
   // A live note of its own, opened, with the page loaded.
   EntityPtr openNew(const QString &parentId = QString()) {
     EntityPtr e = store->addEntity(parentId.isEmpty() ? -1 : 0, {.parentId = parentId, .title = QStringLiteral("笔记")});
-    editor->reInit(store->currentEntity());
+    editor->reInit(store->state().currentEntity);
     store->refresh();
     refresh();
     return e;
@@ -150,28 +150,28 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
 TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
   EXPECT_EQ(CreateTodayController::titleFor(QDate(2024, 3, 5)), "2024-03-05");
   open();
-  const int before = store->allNoteList().size();
+  const int before = store->state().allNoteList.size();
   store->setCurFoldType("RECYCLE");
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
-  EXPECT_EQ(store->curFoldType(), "ALL");
+  EXPECT_EQ(store->state().curFoldType, "ALL");
   EXPECT_TRUE(editor->note().isInit);  // busy at once, the note 100 ms later
   settle();
-  EntityPtr quick = store->currentEntity();
+  EntityPtr quick = store->state().currentEntity;
   ASSERT_TRUE(quick);
   EXPECT_EQ(quick->title, CreateTodayController::titleFor(QDate::currentDate()));
   EXPECT_EQ(quick->tags, QStringList{"速记"});
-  EXPECT_TRUE(store->tagList().contains("速记"));
+  EXPECT_TRUE(store->state().tagList.contains("速记"));
   EXPECT_EQ(editor->note().entity, quick);
   EXPECT_FALSE(editor->note().isInit);
   // A second press makes a second note of the same title.
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
   QTest::mouseClick(bar()->leftGroup()[3], Qt::LeftButton);
   settle();
-  EXPECT_EQ(store->allNoteList().size(), before + 3);
-  EXPECT_EQ(store->currentEntity()->title, "");
-  EXPECT_EQ(store->foldList().last(), store->curEntityId());
+  EXPECT_EQ(store->state().allNoteList.size(), before + 3);
+  EXPECT_EQ(store->state().currentEntity->title, "");
+  EXPECT_EQ(store->state().foldList.last(), store->state().curEntityId);
   int sameTitle = 0;
-  for (const QString &id : store->allNoteList()) sameTitle += store->getEntityById(id)->title == quick->title;
+  for (const QString &id : store->state().allNoteList) sameTitle += store->getEntityById(id)->title == quick->title;
   EXPECT_EQ(sameTitle, 2);
 }
 
@@ -181,7 +181,7 @@ TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   store->updateEntity(root->id, {.title = QString(60, QChar(u'长'))});
   EntityPtr mid = openNew(root->id);
   EntityPtr leaf = openNew(mid->id);
-  ASSERT_EQ(store->curEntityId(), leaf->id);
+  ASSERT_EQ(store->state().curEntityId, leaf->id);
   EXPECT_EQ(bar()->path()->texts(), QStringList({"/📂" + QString(60, QChar(u'长')) + " ", "/📂笔记 "}));
   const QList<QWidget *> items = bar()->path()->items();
   ASSERT_EQ(items.size(), 2);
@@ -197,9 +197,9 @@ TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   store->setCurFoldType("FAVOURITE");
   QTest::mouseClick(items[0], Qt::LeftButton);
   settle();
-  EXPECT_EQ(store->curEntityId(), root->id);
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
-  EXPECT_EQ(store->curFoldType(), "FAVOURITE");  // the filter stays
+  EXPECT_EQ(store->state().curEntityId, root->id);
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
+  EXPECT_EQ(store->state().curFoldType, "FAVOURITE");  // the filter stays
   refresh();
   EXPECT_TRUE(bar()->path()->texts().isEmpty());  // a top-level note has no path
 }
@@ -386,7 +386,7 @@ TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   EXPECT_EQ(noteFile(n->id)["isShowBg"], true);
   EXPECT_TRUE(editor->layers().isShowBg);
-  EXPECT_EQ(store->favList().first(), n->id);
+  EXPECT_EQ(store->state().favList.first(), n->id);
   tools()->handle("pdfRemove");
   refresh();
   EXPECT_EQ(noteFile(n->id)["bgFilePath"], "");
@@ -440,8 +440,8 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   tools()->handle("new");
   EXPECT_TRUE(editor->note().isInit);
   settle();
-  EXPECT_EQ(store->currentEntity()->parent, n->id);
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  EXPECT_EQ(store->state().currentEntity->parent, n->id);
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
 }
 
 TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
@@ -451,23 +451,23 @@ TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
   tools()->handle("delete");  // the child: no question
   EXPECT_TRUE(dialogs.requests.isEmpty());
   settle();
-  EXPECT_TRUE(store->recycleList().contains(child->id));
+  EXPECT_TRUE(store->state().recycleList.contains(child->id));
   store->switchEntityOnly(parent->id);
   EntityPtr other = openNew(parent->id);
   store->switchEntityOnly(parent->id);
-  editor->reInit(store->currentEntity());
+  editor->reInit(store->state().currentEntity);
   refresh();
   tools()->handle("delete");
   ASSERT_EQ(dialogs.requests.size(), 1);
   EXPECT_EQ(dialogs.requests[0].title, "删除确认");
   dialogs.requests[0].onConfirm(true);
   settle();
-  EXPECT_TRUE(store->recycleList().contains(parent->id));
-  EXPECT_TRUE(store->recycleList().contains(other->id));
+  EXPECT_TRUE(store->state().recycleList.contains(parent->id));
+  EXPECT_TRUE(store->state().recycleList.contains(other->id));
   // The store opened the newest live note.
-  ASSERT_TRUE(store->currentEntity());
-  EXPECT_EQ(store->curEntityId(), store->search().rows().first().id);
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  ASSERT_TRUE(store->state().currentEntity);
+  EXPECT_EQ(store->state().curEntityId, store->search().rows().first().id);
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
 }
 
 TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
@@ -478,7 +478,7 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   store->deleteEntity(b, false);
   store->setCurFoldType("RECYCLE");
   store->switchEntityOnly(b->id);
-  editor->reInit(store->currentEntity());
+  editor->reInit(store->state().currentEntity);
   refresh();
   EXPECT_TRUE(tools()->inRecycle());
   EXPECT_EQ(tools()->barWidth(), 66);
@@ -495,9 +495,9 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
   store->waitForWrites();  // the removal is the writer's
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
-  ASSERT_TRUE(store->currentEntity());
-  EXPECT_EQ(store->curEntityId(), a->id);
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  ASSERT_TRUE(store->state().currentEntity);
+  EXPECT_EQ(store->state().curEntityId, a->id);
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
   store->switchEntityOnly(a->id);  // opening again writes nothing back
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
   store->waitForWrites();
@@ -506,10 +506,10 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   refresh();
   tools()->handle("recycle");
   settle();
-  EXPECT_FALSE(store->recycleList().contains(a->id));
-  EXPECT_TRUE(store->foldList().contains(a->id));
-  EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  EXPECT_FALSE(store->state().recycleList.contains(a->id));
+  EXPECT_TRUE(store->state().foldList.contains(a->id));
+  EXPECT_EQ(store->state().curFoldType, "ALL");
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
 }
 
 TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
@@ -517,15 +517,15 @@ TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
   EntityPtr a = openNew();
   store->deleteEntity(a, false);
   store->setCurFoldType("RECYCLE");
-  for (const QString &id : QStringList(store->recycleList()))
+  for (const QString &id : QStringList(store->state().recycleList))
     if (id != a->id) store->deleteEntityForever(id);
   store->switchEntityOnly(a->id);
-  editor->reInit(store->currentEntity());
+  editor->reInit(store->state().currentEntity);
   refresh();
   tools()->handle("delete");
   settle();
-  EXPECT_EQ(store->currentEntity(), nullptr);
-  EXPECT_EQ(store->curEntityId(), "");
+  EXPECT_EQ(store->state().currentEntity, nullptr);
+  EXPECT_EQ(store->state().curEntityId, "");
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
   // The writer removes the file on its own thread.
   EXPECT_TRUE(waitFor([&] { return !QFile::exists(data + "/entity/" + a->id + ".json"); }));
@@ -559,7 +559,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   EXPECT_EQ(parts[1], "3000");
   EXPECT_EQ(QFileInfo(data + "/file/" + parts[0]).size(), 3000);
   EXPECT_FALSE(editor->note().isInit);
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   // A vanished file and a data folder that takes no writes: an error toast,
   // the background as it was, no link without a file.
@@ -599,8 +599,8 @@ TEST_F(TopBarTest, AStepThatThrowsShowsAnErrorAndEndsTheLoadingState) {
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
   EXPECT_FALSE(editor->note().isInit);
-  ASSERT_TRUE(store->currentEntity());
-  EXPECT_EQ(editor->note().entity, store->currentEntity());
+  ASSERT_TRUE(store->state().currentEntity);
+  EXPECT_EQ(editor->note().entity, store->state().currentEntity);
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
 }
 

@@ -188,7 +188,7 @@ TEST_F(Home, AnotherOpenNoteMovesTheOpenRowsOnly) {
   clickRow(0);
   NoteListModel *model = list()->listModel();
   FoldList *nav = home->view()->left()->drawer()->list();
-  const QString first = store->curEntityId(), second = model->row(1).id;
+  const QString first = store->state().curEntityId, second = model->row(1).id;
   Resets heard(*model);
   store->switchEntityOnly(second);
   store->refresh();

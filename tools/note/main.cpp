@@ -340,8 +340,8 @@ int main(int argc, char **argv) {
   } catch (const std::exception &e) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
-  if (m.indexSaveBlocked())
-    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError()));
+  if (m.state().indexSaveBlocked)
+    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.state().indexError));
   if (!m.getEntityById(id)) return fail(QStringLiteral("no note %1").arg(id));
 
   // The note area of a window at its first-start size.
@@ -358,11 +358,11 @@ int main(int argc, char **argv) {
   } catch (const std::exception &e) {
     return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, QString::fromUtf8(e.what())));
   }
-  if (!m.currentEntity() || m.currentEntity()->id != id || !m.currentEntity()->isContentLoaded())
-    return fail(QStringLiteral("note %1 could not be read%2").arg(id, m.errorTxt().isEmpty() ? "" : ": " + m.errorTxt()));
+  if (!m.state().currentEntity || m.state().currentEntity->id != id || !m.state().currentEntity->isContentLoaded())
+    return fail(QStringLiteral("note %1 could not be read%2").arg(id, m.state().errorTxt.isEmpty() ? "" : ": " + m.state().errorTxt));
   QObject::connect(&em, &EditorMachine::layerUnreadable,
                    [](const QString &message) { std::fprintf(stderr, "korvane-note: %s\n", qPrintable(message)); });
-  em.reInit(m.currentEntity());
+  em.reInit(m.state().currentEntity);
   QCoreApplication::processEvents();
 
   std::unique_ptr<SyncClient> sync;
@@ -381,7 +381,7 @@ int main(int argc, char **argv) {
   loop.finalCheck();
   settle(loop);
   // The change sends and the writer's queue end before the tool.
-  if (!m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000))
+  if (!m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000))
     return fail(QStringLiteral("the store's requests or writes did not finish"));
   return 0;
 }

@@ -338,7 +338,7 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!m.getEntityById(id)) return fail(QStringLiteral("no note %1").arg(id));
-  if (receiveMs > 0) m.setTimeouts(m.connectTimeoutMs(), receiveMs);
+  if (receiveMs > 0) m.setTimeouts(m.state().connectTimeoutMs, receiveMs);
 
   fonts::installSubstitutions();
   ThemeHolder theme;
@@ -400,7 +400,7 @@ int main(int argc, char **argv) {
       },
       30000);
   if (!paged) {
-    if (!m.errorTxt().isEmpty()) return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, m.errorTxt()));
+    if (!m.state().errorTxt.isEmpty()) return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, m.state().errorTxt));
     return fail(QStringLiteral("no page for note %1 within 30 s").arg(id));
   }
   QWindow *handle = window.windowHandle();
@@ -542,7 +542,7 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));
   // The exchanges and change sends in flight and the writer's queue end before the tool.
-  if (!m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000))
+  if (!m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000))
     return fail(QStringLiteral("the store's requests or writes did not finish"));
   return 0;
 }

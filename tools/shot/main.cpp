@@ -343,7 +343,7 @@ QJsonValue homeJson(Router &router) {
                               {"height", em ? em->geometry().contentHeight : 0},
                               {"busy", em && em->note().isInit},
                               {"scale", em ? em->geometry().scale : 1.0},
-                              {"open", store && store->currentEntity() ? QJsonValue(store->curEntityId()) : QJsonValue()},
+                              {"open", store && store->state().currentEntity ? QJsonValue(store->state().curEntityId) : QJsonValue()},
                               {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue((v->right()->editor()->isLoadingShown() ? v->right()->editor()->loadingText() : (em && em->note().entity ? em->note().entity->title : QString())))
                                                                                        : QJsonValue()}};
   if (SearchBarController *band = v->centre()->searchBar())
@@ -409,7 +409,7 @@ int main(int argc, char **argv) {
       std::exit(fail(QStringLiteral("no idle window within %1 s").arg(kIdleTimeoutMs / 1000), 3));
     }
   };
-  idle([store] { return store->isLoaded() && store->openNoteLeftUnread().isEmpty(); });
+  idle([store] { return store->state().isLoaded && store->openNoteLeftUnread().isEmpty(); });
 
   if (!a.theme.isEmpty()) {
     // For this run only: the index file is not written.
@@ -466,7 +466,7 @@ int main(int argc, char **argv) {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &release);
     EditorMachine *em = home->editorMachine();
-    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->note().isInit && home->context().noteMachine->currentEntity()); });
+    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->note().isInit && home->context().noteMachine->state().currentEntity); });
   }
 
   QList<BarActionRecord> barActions;
@@ -547,7 +547,7 @@ int main(int argc, char **argv) {
     EditorMachine *em = home->editorMachine();
     idle([home, em] {
       return home->actions()->pending() == 0 && !exportshot::busy(home) &&
-             !(em && em->note().isInit && home->context().noteMachine->currentEntity());
+             !(em && em->note().isInit && home->context().noteMachine->state().currentEntity);
     });
     barActions << record;
   }

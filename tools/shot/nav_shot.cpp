@@ -155,7 +155,7 @@ QJsonValue dump(HomePage *home, const QJsonArray &drops) {
       if (r.kind == nav::RowKind::note) {
         o["id"] = r.id;
         o["level"] = r.level;
-        o["open"] = store && r.id == store->curEntityId();
+        o["open"] = store && r.id == store->state().curEntityId;
         o["expanded"] = r.hasChildren ? QJsonValue(r.expanded) : QJsonValue();
         tree.append(QString(r.level * 2, QLatin1Char(' ')) + r.text);
       } else {
@@ -166,7 +166,7 @@ QJsonValue dump(HomePage *home, const QJsonArray &drops) {
     }
     rows.append(QJsonObject{{"kind", "recycle"},
                             {"text", "回收站"},
-                            {"selected", store && store->curFoldType() == QLatin1String("RECYCLE")},
+                            {"selected", store && store->state().curFoldType == QLatin1String("RECYCLE")},
                             {"open", false},
                             {"expanded", QJsonValue()}});
     rows.append(QJsonObject{

@@ -219,20 +219,20 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
   }
   if (!args.isEmpty() && command != QLatin1String("tag")) return usage();
   if (command == QLatin1String("delete")) {
-    if (!m.allNoteList().contains(id)) return fail(QStringLiteral("%1 is not a live note").arg(id));
+    if (!m.state().allNoteList.contains(id)) return fail(QStringLiteral("%1 is not a live note").arg(id));
     const QStringList ids = subtree(m, id);
     m.deleteEntity(e, true);
     print(ids);
     return 0;
   }
   if (command == QLatin1String("restore")) {
-    if (!m.recycleList().contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
+    if (!m.state().recycleList.contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
     m.recycleEntity(id);
     print({id});
     return 0;
   }
   if (command == QLatin1String("forever")) {
-    if (!m.recycleList().contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
+    if (!m.state().recycleList.contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
     m.deleteEntityForever(id);
     print({id});
     return 0;
@@ -305,17 +305,17 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
   const qint64 ms = timer.elapsed();
-  if (receiveMs) m.setTimeouts(m.connectTimeoutMs(), *receiveMs);
+  if (receiveMs) m.setTimeouts(m.state().connectTimeoutMs, *receiveMs);
   // The stored data folder could not be used: say which and go on with the documents folder.
   if (const file::PathNotice notice = file::pathNotice(); notice.kind != file::PathNotice::Kind::none)
     std::fprintf(stderr, "korvane-store: %s\n", qPrintable(notice.message()));
-  if (m.indexSaveBlocked())
-    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError()));
+  if (m.state().indexSaveBlocked)
+    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.state().indexError));
 
   const int rc = runLoaded(m, command, args, ms);
   // What the command started ends before the tool: the service's reports,
   // a new note's upload, a cleaning's removals and reload, the writer's queue.
-  if (!m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000))
+  if (!m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000))
     return fail(QStringLiteral("the store's requests or writes did not finish"), rc ? rc : 1);
   return rc;
 }
@@ -325,14 +325,14 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
   if (command == QLatin1String("load")) {
     if (!args.isEmpty()) return usage();
     std::printf("live: %lld\nrecycle: %lld\nsearch: %lld\ncurrent: %s\nload_ms: %lld\n",
-                qlonglong(m.allNoteList().size()), qlonglong(m.recycleList().size()), qlonglong(m.search().rows().size()),
-                qPrintable(m.curEntityId()), ms);
+                qlonglong(m.state().allNoteList.size()), qlonglong(m.state().recycleList.size()), qlonglong(m.search().rows().size()),
+                qPrintable(m.state().curEntityId), ms);
     return 0;
   }
   // The store keeps what it could not write in memory and reports it: a failed
   // write fails the command.
   if (command == QLatin1String("sync") || command == QLatin1String("exchange")) {
-    const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
+    const int waitMs = m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000;
     try {
       if (!waitUntil([&] { return NoteServices::of(m).account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
       if (command == QLatin1String("exchange")) return sync_command::runExchange(m, args, 2 * waitMs);
@@ -344,13 +344,13 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
   }
   if (command == QLatin1String("account")) {
     try {
-      return runAccount(m, args, m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000);
+      return runAccount(m, args, m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000);
     } catch (const std::exception &e) {
       return fail(QString::fromUtf8(e.what()));
     }
   }
   if (command == QLatin1String("send") || command == QLatin1String("file")) {
-    const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
+    const int waitMs = m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000;
     if (!waitUntil([&] { return NoteServices::of(m).account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
     NoteServices::of(m).account().getUserFromLocal();
     return command == QLatin1String("send") ? cloud_command::runSend(m, args, waitMs) : cloud_command::runFile(m, args, waitMs);
@@ -365,7 +365,7 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
     else rc = run(m, command, args);
     // The renumbering and other zero-delay work run, and the writer's answers
     // (failures included) are in before the tool ends.
-    m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000);
+    m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000);
     for (const QString &message : std::as_const(writeErrors)) rc = fail(message);
     return rc;
   } catch (const std::exception &e) {
