@@ -33,6 +33,30 @@ protected:
     EntityPtr e = m.getEntityDetailById(id);
     return e ? e->paint.join(QStringLiteral("\n\n")) : QString();
   }
+  // A note "甲\n\n乙" made and synced on A, then its first paragraph
+  // changed to "甲 B" on B and synced; "" when a step failed.
+  QString sharedNoteEditedOnB() {
+    auto a = device("A");
+    EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+    const QString id = n->id;
+    if (!a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}) || !run(*a).ok) return {};
+    close(a);
+    auto b = device("B");
+    if (!run(*b).ok) return {};
+    if (!b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("甲 B\n\n乙")}) || !run(*b).ok) return {};
+    close(b);
+    return id;
+  }
+  // A holds `both` with nothing left unsent (A closed then), and B reads
+  // the same after its run.
+  void expectBothHold(NoteServices::Owned &a, const QString &id, const QString &both) {
+    EXPECT_EQ(contentOf(*a, id), both);
+    QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
+    close(a);
+    auto b = device("B");
+    ASSERT_TRUE(run(*b).ok);
+    EXPECT_EQ(contentOf(*b, id), both);
+  }
   static Entity::Update linesEdit(const QString &lines, bool strokes) {
     Entity::Update u;
     if (strokes) u.paint = lines.split(QStringLiteral("\n\n"));
@@ -263,19 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsentDevicesTest, ::testing::ValuesIn(kUnsentCa
 // only the typed paragraph is unsent, found against the merged note, so the
 // other device's later edit of the merged paragraph stands alone.
 TEST_F(DevicesTest, TextTypedAfterAMergeIsFoundAgainstTheMergedNote) {
-  auto a = device("A");
-  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
-  const QString id = n->id;
-  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}));
-  ASSERT_TRUE(run(*a).ok);
-  close(a);
-  auto b = device("B");
-  ASSERT_TRUE(run(*b).ok);
-  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("甲 B\n\n乙")}));
-  ASSERT_TRUE(run(*b).ok);
-  close(b);
+  const QString id = sharedNoteEditedOnB();
+  ASSERT_FALSE(id.isEmpty());
 
-  a = device("A");
+  auto a = device("A");
   {
     EditorMachine em;
     em.setStore(a.get());
@@ -297,39 +312,24 @@ TEST_F(DevicesTest, TextTypedAfterAMergeIsFoundAgainstTheMergedNote) {
     em.cleanData();
   }
   close(a);
-  b = device("B");
+  auto b = device("B");
   ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("甲 B 又改\n\n乙")}));
   ASSERT_TRUE(run(*b).ok);
   close(b);
 
   a = device("A");
   ASSERT_TRUE(run(*a).ok);
-  const QString both = QStringLiteral("甲 B 又改\n\n乙 A");
-  EXPECT_EQ(contentOf(*a, id), both);
-  QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
-  close(a);
-  b = device("B");
-  ASSERT_TRUE(run(*b).ok);
-  EXPECT_EQ(contentOf(*b, id), both);
+  expectBothHold(a, id, QStringLiteral("甲 B 又改\n\n乙 A"));
 }
 
 // Text typed during a run, just before the run exchanges that note: the
 // note goes as older than the service's copy and the typed paragraph is
 // merged into it, so the other device's edit of another paragraph stays.
 TEST_F(DevicesTest, TextTypedDuringARunIsMergedIntoTheCopyTheRunFetches) {
-  auto a = device("A");
-  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
-  const QString id = n->id;
-  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}));
-  ASSERT_TRUE(run(*a).ok);
-  close(a);
-  auto b = device("B");
-  ASSERT_TRUE(run(*b).ok);
-  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("甲 B\n\n乙")}));
-  ASSERT_TRUE(run(*b).ok);
-  close(b);
+  const QString id = sharedNoteEditedOnB();
+  ASSERT_FALSE(id.isEmpty());
 
-  a = device("A");
+  auto a = device("A");
   a->switchEntity(id);
   bool typed = false;
   QObject::connect(&NoteServices::of(*a).sync(), &SyncService::aboutToExchange, a.get(), [&](const QString &at) {
@@ -341,13 +341,7 @@ TEST_F(DevicesTest, TextTypedDuringARunIsMergedIntoTheCopyTheRunFetches) {
   });
   ASSERT_TRUE(run(*a).ok);
   ASSERT_TRUE(typed);
-  const QString both = QStringLiteral("甲 B\n\n乙 A");
-  EXPECT_EQ(contentOf(*a, id), both);
-  QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
-  close(a);
-  b = device("B");
-  ASSERT_TRUE(run(*b).ok);
-  EXPECT_EQ(contentOf(*b, id), both);
+  expectBothHold(a, id, QStringLiteral("甲 B\n\n乙 A"));
 }
 
 // A record of unsent changes that no longer stands (a paragraph changed
