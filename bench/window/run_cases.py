@@ -151,12 +151,16 @@ def typed_keys(probe, keys, prefix, settle_ms=1000):
         probe.settle(settle_ms)
 
 
-def case_search(run, probe_exe, keep):
+def start_on_notes(run, probe_exe):
+    """The program on a folder of 10,000 notes, settled: its probe and window geometry."""
     run.seed("notes", 10000)
-    pid = run.start()
-    probe = Probe(probe_exe, pid)
+    probe = Probe(probe_exe, run.start())
     probe.settle(1500)
-    x, y, w, h = run.geometry(probe.window)
+    return probe, run.geometry(probe.window)
+
+
+def case_search(run, probe_exe, keep):
+    probe, (x, y, w, h) = start_on_notes(run, probe_exe)
     probe.mark("focus")
     xdo("mousemove", x + SEARCH_AT[0], y + SEARCH_AT[1], "click", 1)
     probe.settle(1000)
@@ -296,11 +300,7 @@ SEARCH_AT = (int(os.environ.get("SEARCH_X", "290")), int(os.environ.get("SEARCH_
 
 
 def case_caret(run, probe_exe, keep):
-    run.seed("notes", 10000)
-    pid = run.start()
-    probe = Probe(probe_exe, pid)
-    probe.settle(1500)
-    x, y, w, h = run.geometry(probe.window)
+    probe, (x, y, w, h) = start_on_notes(run, probe_exe)
     rows = []
     # The caret in the note page, then in the search box: the window thread's
     # processor time per second while it blinks (the pings' cost in both).
