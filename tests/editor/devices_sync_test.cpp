@@ -92,7 +92,8 @@ protected:
   // A note made on A with `first` and taken by B; then typed into on A
   // during a run that A quits (`onA` left unsent), and edited on B, which
   // syncs (`onB`); paragraphs, or strokes. Returns the note's id.
-  QString editedOnBoth(const QString &first, const QString &onA, const QString &onB, bool strokes = false) {
+  QString editedOnBoth(const QString &first, const QString &onA, const QString &onB, bool strokes = false,
+                       bool elsewhere = false) {
     auto a = device("A");
     EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
     const QString id = n->id;
@@ -105,6 +106,7 @@ protected:
 
     a = device("A");
     typeDuringARunAndQuit(*a, id, onA, strokes);
+    if (elsewhere) a->switchEntity(a->addEntity(-1, {.title = QStringLiteral("别的")})->id);
     close(a);
     b = device("B");
     EXPECT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), linesEdit(onB, strokes)));
@@ -222,6 +224,8 @@ struct UnsentCase {
   bool opened = false;
   // The lines are strokes ("\n\n" apart), not paragraphs.
   bool strokes = false;
+  // A had another note open when it ended, so the note is not read at start.
+  bool elsewhere = false;
 };
 
 void PrintTo(const UnsentCase &c, std::ostream *os) { *os << c.name; }
@@ -230,7 +234,7 @@ class UnsentDevicesTest : public DevicesTest, public ::testing::WithParamInterfa
 
 TEST_P(UnsentDevicesTest, BothDevicesKeepEveryEdit) {
   const UnsentCase &c = GetParam();
-  const QString id = editedOnBoth(c.first, c.onA, c.onB, c.strokes);
+  const QString id = editedOnBoth(c.first, c.onA, c.onB, c.strokes, c.elsewhere);
 
   auto a = device("A");
   ASSERT_EQ(a->unsentIds(), QStringList{id});
@@ -277,6 +281,12 @@ const UnsentCase kUnsentCases[] = {
     {"OneStroke", "s1\n\ns2\n\ns3", "s1\n\ns2 A\n\ns3", "s1\n\ns2 B\n\ns3", "s1\n\ns2 B\n\ns2 A\n\ns3", false,
      false, true},
     {"AStrokeAddedOnEach", "s1", "s1\n\nA", "s1\n\nB", "s1\n\nB\n\nA", false, false, true},
+    {"AParagraphAddedAboveWithAnotherNoteOpen", "甲\n\n乙", "甲\n\n乙 A", "新的\n\n甲\n\n乙", "新的\n\n甲\n\n乙 A",
+     false, false, false, true},
+    {"OneParagraphWithAnotherNoteOpen", "第一段\n\n第二段\n\n第三段", "第一段\n\n第二段 A 写的\n\n第三段",
+     "第一段\n\n第二段 B 写的\n\n第三段", "第一段\n\n第二段 B 写的\n\n第二段 A 写的\n\n第三段", false, false, false, true},
+    {"OneParagraphOnOpeningWithAnotherNoteOpen", "第一段\n\n第二段", "第一段\n\n第二段 A 写的",
+     "第一段\n\n第二段 B 写的", "第一段\n\n第二段 B 写的\n\n第二段 A 写的", false, true, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsentDevicesTest, ::testing::ValuesIn(kUnsentCases),
