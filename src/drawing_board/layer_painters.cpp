@@ -1,6 +1,7 @@
 #include "drawing_board/layer_painters.h"
 
 #include "drawing_board/painter_tool.h"
+#include "drawing_board/round_stroke.h"
 
 #include "base/job.h"
 
@@ -139,9 +140,7 @@ constexpr int kCutStep = 1024;
 constexpr int kLeastTile = 8;
 
 // Elements [from, to) of a path: the point of `from` and the segments after it.
-struct Run {
-  int from = 0, to = 0;
-};
+using Run = round_stroke::Run;
 
 // A path cut by tile in one pass: the tiles of side `cell` over the grid rect
 // `grid`, each given the runs of segments that can show in it once stroked
@@ -254,8 +253,9 @@ constexpr double kDraftWidth = 4;
 // is set before the job starts and never changed; the rest goes under the
 // mutex. One thread cuts the path by tile in one pass (runs of element
 // indices, no copy of the path); then each thread takes a tile, makes its
-// piece of the path and strokes it. A thin pen's tiles are first drawn as a
-// draft with a hairline (quick to draw) on `base`; once all drafts are
+// piece of the path and strokes it; a polyline whose pen round_stroke fits
+// is stroked from its runs, with no piece made. Another thin pen's tiles
+// are first drawn as a draft with a hairline (quick to draw) on `base`; once all drafts are
 // finished the tiles are stroked exactly on `exact`, a second copy of the
 // pixels beneath, and copied over the drafts. A piece of too many elements is cut in
 // quarters and given back, the others stroked each in place on its own rect
@@ -286,6 +286,7 @@ struct LayerImage::Tiles {
   QRect grid;
   qreal scale = 1;
   int tilePixels = 64, quarterElements = 8192;
+  bool lines = false;  // the ink fits round_stroke: runs of lines are stroked without a painter
   double reach = 0;
   jobs::CancelToken token;
 
@@ -337,6 +338,23 @@ struct LayerImage::Tiles {
   }
 
 private:
+  // Strokes a tile's runs in place, straight from the path; false when they hold curves.
+  bool strokeRuns(const Piece &piece) {
+    const QRect &rect = piece.rect;
+    uchar *onto = exactPixels ? exactPixels : pixels;
+    if (onto) {  // none when base could not be made: the tile stays empty
+      QImage tile(onto + qsizetype(rect.y() - grid.y()) * bytesPerLine + qsizetype(rect.x() - grid.x()) * 4,
+                  rect.width(), rect.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+      if (!round_stroke::strokeRuns(tile, rect.topLeft(), scale, ink, path, piece.runs)) return false;
+    }
+    std::lock_guard lock(mutex);
+    done.push_back({rect, exactPixels != nullptr});
+    --stroking;
+    changed.notify_all();
+    if (over()) finished.notify_all();
+    return true;
+  }
+
   void cutPath() {
     PathCut tiles(grid, tilePixels, scale, reach);
     const bool whole = tiles.run(path, &token.flag());
@@ -356,6 +374,7 @@ private:
 
   void stroke(Piece &piece) {
     const QRect &rect = piece.rect;
+    if (lines && !piece.draft && !piece.runs.empty() && strokeRuns(piece)) return;
     if (!piece.runs.empty()) piece.path = layer_pieces::pathOf(path, piece.runs);
     if (!piece.draft && piece.path.elementCount() > quarterElements && rect.width() > kLeastTile &&
         rect.height() > kLeastTile) {
@@ -436,8 +455,10 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
     tiles->base = image_.copy(job.grid.translated(-pixels_.topLeft()));
     tiles->pixels = tiles->base.bits();
     tiles->bytesPerLine = tiles->base.bytesPerLine();
-    // A pen of a few pixels is drafted first; a wider one's hairline would not look like it.
-    if (!deadline.isForever() && tiles->ink.pen.widthF() * scale_ <= kDraftWidth) {
+    // A polyline is quick to stroke in place. Another path of a pen of a few pixels is
+    // drafted first; a wider one's hairline would not look like it.
+    tiles->lines = round_stroke::fits(tiles->ink) && dynamic_cast<const PathContent *>(&content);
+    if (!tiles->lines && !deadline.isForever() && tiles->ink.pen.widthF() * scale_ <= kDraftWidth) {
       tiles->exact = tiles->base.copy();
       tiles->exactPixels = tiles->exact.isNull() ? nullptr : tiles->exact.bits();
     }

@@ -13,10 +13,11 @@
 // their own layer image. A paint draws onto the image for a few
 // milliseconds only and shows what it holds; the rest is left for the next
 // paints (pending()). A stroke of many points is painted by tile off the
-// window's thread: a job of the stroke pool cuts its path by tile (a tile of
-// too many elements into quarters) and strokes each piece on a copy of the
-// image's pixels beneath, on the pool's threads (a thin pen's tiles first
-// as a hairline draft, then exactly); a paint copies the tiles
+// window's thread: a job of the stroke pool cuts its path by tile and
+// strokes each piece on a copy of the image's pixels beneath, on the pool's
+// threads: a polyline's pieces straight from its path (round_stroke), another
+// path's as paths of their own (a tile of too many elements cut in quarters;
+// a thin pen's tiles first as a hairline draft, then exactly); a paint copies the tiles
 // finished so far onto the image, waiting for more at most until its few
 // milliseconds are over, and the contents after the stroke wait for it. The
 // up layer paints the stroke in progress directly, an eraser as a preview in

@@ -1,4 +1,5 @@
 #include "qstring_print.h"
+#include "support/picture_compare.h"
 #include "drawing_board/layer_painters.h"
 #include "drawing_board/painter_tool.h"
 
@@ -315,7 +316,7 @@ TEST(Painting, AStrokeOfManyPointsPaintedInTilesEqualsOnePass) {
   }
   ASSERT_EQ(c.historyRender().size() + c.historyCenter().size(), 3u);
   EXPECT_FALSE(blank(tiled));
-  EXPECT_EQ(tiled, once);
+  expectSamePicture(tiled, once);
 }
 
 TEST(Painting, APaintOfPartOfTheCachedAreaKeepsTheCacheWhole) {
@@ -388,9 +389,9 @@ TEST(Painting, LayersPaintedAheadInStepsPaintAsLayersPaintedAtOnce) {
 TEST(Painting, LongStrokesPaintedInPiecesOverManyPaintsEqualTheWholePaths) {
   // A pen spiral, a translucent pen and an eraser of thousands of points
   // each, smooth strokes among them; tiny tiles and pieces and no time a
-  // paint, so every paint leaves the rest and the tiles are cut in quarters
-  // down to the least side. Once no painting is left the layer shows what
-  // one pass over the whole paths shows, at any scale.
+  // paint, so every paint leaves the rest and the long smooth stroke's tiles
+  // are cut in quarters down to the least side. Once no painting is left the
+  // layer shows what one pass over the whole paths shows, at any scale.
   const QSize size(180, 140);
   auto spiral = [](int n, QPointF centre, double turn) {
     std::vector<QPointF> points;
@@ -408,6 +409,7 @@ TEST(Painting, LongStrokesPaintedInPiecesOverManyPaintsEqualTheWholePaths) {
   };
   stroke(PaintType::simpleLine, 1.6, spiral(3000, {90, 70}, 0.05));
   stroke(PaintType::smoothLine, 3, {{10, 130}, {60, 20}, {120, 110}, {170, 15}});
+  stroke(PaintType::smoothLine, 2, spiral(600, {70, 75}, 0.11));
   stroke(PaintType::eraser, 5, spiral(1500, {60, 60}, 0.09));
   stroke(PaintType::lightPen, 7, spiral(2000, {110, 80}, 0.07));
 
@@ -451,6 +453,6 @@ TEST(Painting, LongStrokesPaintedInPiecesOverManyPaintsEqualTheWholePaths) {
     layers.paint(p, visible, scale);
     p.end();
     EXPECT_FALSE(blank(shown));
-    EXPECT_EQ(shown, once(scale));
+    expectSamePicture(shown, once(scale));
   }
 }

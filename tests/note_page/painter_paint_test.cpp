@@ -1,8 +1,10 @@
 // The drawing surface paints a long stroke over several turns of the event
-// loop, a few pieces a turn, and ends with what one paint of it shows.
+// loop, a few pieces a turn, and ends with what one paint of it shows
+// (within antialiasing rounding: its tiles are stroked without a painter).
 #include "drawing_board/drawing_controller.h"
 #include "drawing_board/painter_tool.h"
 #include "note_page/painter.h"
+#include "support/picture_compare.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -68,5 +70,5 @@ TEST(PainterPaint, ALongStrokeLeftByAPaintIsFinishedInLaterTurns) {
     QPainter(&whole).drawImage(0, 0, layer);
   }
   EXPECT_NE(whole.pixel(120 + 20, 90), qRgb(255, 255, 255));
-  EXPECT_EQ(shown, whole);
+  expectSamePicture(shown, whole);
 }
