@@ -248,18 +248,35 @@ void BM_ShowLongStrokeNote(benchmark::State &state) {
 }
 BENCHMARK(BM_ShowLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The 1,000,000-point stroke's record decoded with its content, as an
+// opening note's strokes are once its page shows.
+void BM_DecodeDenseStroke(benchmark::State &state) {
+  static const QStringList record{denseStroke(1000000)};
+  for (auto _ : state) {
+    StrokeRecords read = DrawingController::readRecords(record, true);
+    benchmark::DoNotOptimize(read.contents.front()->strokePath().elementCount());
+  }
+}
+BENCHMARK(BM_DecodeDenseStroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // A 1,000,000-point stroke inside the view painted as a view's paints do,
 // a few milliseconds a paint, until nothing is left: the time until its
 // draft shows whole and until it is all drawn exactly, the paints it takes, the longest one (what the window would
 // wait), the painting thread's processor time and that of all threads (the
-// stroke pool's included) as counters.
+// stroke pool's included) as counters. Before it (untimed), its record is
+// decoded as an opening note's are once its page shows: that time too
+// (decodeMs), and the two together (pageToDrawnMs).
 void BM_PaintDenseStroke(benchmark::State &state) {
   static const QStringList record{denseStroke(1000000)};
-  double paints = 0, longest = 0, drafted = 0, drawn = 0, cpu = 0, allCpu = 0;
+  double paints = 0, longest = 0, drafted = 0, drawn = 0, cpu = 0, allCpu = 0, decode = 0;
   for (auto _ : state) {
     state.PauseTiming();
     DrawingController c;
-    c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, DrawingController::readRecords(record, true));
+    QElapsedTimer decoding;
+    decoding.start();
+    StrokeRecords read = DrawingController::readRecords(record, true);
+    decode = decoding.nsecsElapsed() / 1e6;
+    c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, std::move(read));
     c.historyRender().front()->strokePath();
     DrawingLayers layers(&c);
     QImage view = viewImage();
@@ -290,6 +307,8 @@ void BM_PaintDenseStroke(benchmark::State &state) {
   state.counters["drawnMs"] = drawn;
   state.counters["paintThreadCpuMs"] = cpu;
   state.counters["allThreadsCpuMs"] = allCpu;
+  state.counters["decodeMs"] = decode;
+  state.counters["pageToDrawnMs"] = decode + drawn;
 }
 BENCHMARK(BM_PaintDenseStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 

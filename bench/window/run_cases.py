@@ -3,7 +3,7 @@
 window's figures for a few heavy cases. See README.md in this folder.
 
   DISPLAY=:N run_cases.py [--build DIR] [--runs R] CASE...
-  CASE: search | caret | sync | paragraph | stroke
+  CASE: search | caret | sync | paragraph | stroke | stroke-pings
 """
 import argparse
 import hashlib
@@ -118,9 +118,9 @@ class Run:
         w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", out).groups())
         return x, y, w, h
 
-    def shot(self, name):
+    def shot(self, name, *options):
         path = os.path.join(self.home, name)
-        subprocess.run(["import", "-window", "root", path], check=True, env=self.env)
+        subprocess.run(["import", "-window", "root", *options, path], check=True, env=self.env)
         return path
 
     def stop(self):
@@ -269,6 +269,30 @@ def case_paragraph(run, probe_exe, keep):
              sum(v["worst_ms"] for v in keys) / len(keys), keys[-1]["load"])], shot
 
 
+# Maps a channel's level to 1 when under 60% grey.
+DARK = bytes(1 if v < 153 else 0 for v in range(256))
+
+
+def region_stats(path, x, y, w, h):
+    """A raw (PPM, 8 bits) screenshot's rectangle: the share of dark pixels
+    (by the green level, every fourth pixel of every fourth row) and a
+    digest of all its pixels."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    width = int(fields[1])
+    pixels = data[len(data) - width * int(fields[2]) * 3:]
+    digest, dark, seen = hashlib.sha1(), 0, 0
+    for row in range(y, y + h):
+        line = pixels[(row * width + x) * 3:(row * width + x + w) * 3]
+        digest.update(line)
+        if (row - y) % 4 == 0:
+            greens = line[1::12]
+            seen += len(greens)
+            dark += sum(greens.translate(DARK))
+    return dark / max(seen, 1), digest.hexdigest()
+
+
 def case_stroke(run, probe_exe, keep):
     run.seed("stroke", 1000000)
     pid = run.start()
@@ -276,23 +300,61 @@ def case_stroke(run, probe_exe, keep):
     found = time.monotonic()
     probe.mark("open")
     x, y, w, h = run.geometry(probe.window)
-    # Screenshots until the stroke shows on the page.
-    drawn_s = -1.0
+    page = (x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160)
+    title = (x + w * 2 // 5 + 20, y + 50, 240, 30)  # the note's title, once the page replaces the loading view
+    # Raw screenshots until the page shows, then until the stroke shows on
+    # it, then until the page stops changing (a draft replaced by the exact
+    # stroke) for two seconds.
+    page_s = drawn_s = settled_s = -1.0
+    last = None
     while time.monotonic() - found < 60:
-        if ink(run.shot("stroke.png"), x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160) > 0.05:
-            drawn_s = time.monotonic() - found
-            break
+        shot = run.shot("stroke.ppm", "-depth", "8")
+        at = time.monotonic() - found
+        if keep:
+            shutil.copy(shot, os.path.join(run.home, "stroke-%05.2f.ppm" % at))
+        if page_s < 0:
+            if region_stats(shot, *title)[0] > 0.01:
+                page_s = at
+            else:
+                continue
+        share, digest = region_stats(shot, *page)
+        if drawn_s < 0 and share > 0.05:
+            drawn_s = settled_s = at
+        if drawn_s >= 0:
+            if digest != last:
+                settled_s = at
+            elif at - settled_s > 2:
+                break
+        last = digest
     probe.settle(1500)
     probe.mark("after")
     shot = run.shot("stroke.png")
-    stroke_ink = ink(shot, x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160)
+    stroke_ink = ink(shot, *page)
     probe.end()
     o = probe.phases["open"]
+    since = lambda t: t - page_s if t >= 0 and page_s >= 0 else -1.0
     return [("stroke: window shown to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
             ("stroke: window-thread CPU ms / pings over 50|100", o["cpu_ms"], "%d|%d" % (o["over50"], o["over100"]),
              o["load"]),
-            ("stroke: drawn s after the window showed (-1: never)", drawn_s, 0, o["load"]),
+            ("stroke: page s after the window showed (-1: never)", page_s, 0, o["load"]),
+            ("stroke: first ink s after the page (-1: never)", since(drawn_s), 0, o["load"]),
+            ("stroke: last change s after the page", since(settled_s), 0, o["load"]),
             ("stroke: ink share of the page", stroke_ink, 0, o["load"])], shot
+
+
+def case_stroke_pings(run, probe_exe, keep):
+    """The stroke case without screenshots (which hold the X server): the
+    window's own answers from its start until it is idle."""
+    run.seed("stroke", 1000000)
+    probe = Probe(probe_exe, run.start())
+    probe.mark("open")
+    probe.settle(1500)
+    probe.mark("after")
+    probe.end()
+    o = probe.phases["open"]
+    return [("stroke, no shots: window shown to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
+            ("stroke, no shots: window CPU ms / pings over 50|100", o["cpu_ms"], "%d|%d" % (o["over50"], o["over100"]),
+             o["load"])], None
 
 
 # The search box, from the window's top-left (the default window size).
@@ -318,7 +380,7 @@ def case_caret(run, probe_exe, keep):
 
 
 CASES = {"search": case_search, "caret": case_caret, "sync": case_sync, "paragraph": case_paragraph,
-         "stroke": case_stroke}
+         "stroke": case_stroke, "stroke-pings": case_stroke_pings}
 
 
 def main():

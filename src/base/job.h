@@ -30,8 +30,8 @@ enum class Pool {
   sync,       // the full sync's batches read, encrypted, decoded and merged
   search,     // note files read for a text search of the note list
   layerText,  // the texts of large diagram layers written
-  strokes,    // long stroke paths read and stroke layers painted in pieces
-  readParts,  // long note texts read and decoded in parts
+  strokes,    // stroke layers painted in pieces
+  readParts,  // long note texts and stroke paths read and decoded in parts
 };
 const char *poolName(Pool pool);
 

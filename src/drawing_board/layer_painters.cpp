@@ -155,10 +155,16 @@ public:
 
   // True once the whole path is cut; false when `stop` was set first.
   bool run(const QPainterPath &path, const std::atomic_bool *stop = nullptr) {
+    return run(path, 0, path.elementCount(), stop);
+  }
+  // The same for the segments whose first element lies in [from, to) (a
+  // segment's start: see segmentStart), as far as the cut of the whole path
+  // gives them; pieces cut so are joined by append.
+  bool run(const QPainterPath &path, int from, int to, const std::atomic_bool *stop = nullptr) {
     const int n = path.elementCount();
     const double reach = margin_ + 1;
-    int element = 0, at = 0;  // `at`: the element of the current point
-    for (int steps = 1; element < n; ++steps) {
+    int element = from, at = std::max(0, from - 1);  // `at`: the element of the current point
+    for (int steps = 1; element < to; ++steps) {
       if (stop && steps % kCutStep == 0 && stop->load(std::memory_order_relaxed)) return false;
       const QPainterPath::Element e = path.elementAt(element);
       int count = 1;
@@ -191,6 +197,24 @@ public:
       element += count;
     }
     return true;
+  }
+
+  // The first element at or after `element` that starts a segment (not a curve's data).
+  static int segmentStart(const QPainterPath &path, int element) {
+    while (element < path.elementCount() && path.elementAt(element).type == QPainterPath::CurveToDataElement) ++element;
+    return element;
+  }
+
+  // Adds the runs of the cut of the elements that follow this cut's (same
+  // grid), a run going on across the seam joined into one.
+  void append(PathCut &later) {
+    for (size_t k = 0; k < runs_.size(); ++k) {
+      std::vector<Run> &runs = runs_[k], &more = later.runs_[k];
+      if (more.empty()) continue;
+      auto next = more.begin();
+      if (!runs.empty() && runs.back().to == next->from + 1) runs.back().to = (next++)->to;
+      runs.insert(runs.end(), next, more.end());
+    }
   }
 
   // The tiles that got runs, with them, top to bottom.
@@ -246,6 +270,9 @@ using layer_pieces::kLeastTile;
 using layer_pieces::PathCut;
 using layer_pieces::reachOf;
 
+// A path is cut by tile in ranges of about this many elements, on several threads.
+constexpr int kCutPartElements = 32768;
+
 // Pens up to this many device pixels wide are drafted with a hairline first.
 constexpr double kDraftWidth = 4;
 
@@ -293,7 +320,11 @@ struct LayerImage::Tiles {
   std::mutex mutex;
   std::condition_variable changed;  // the path was cut, a tile finished
   std::condition_variable finished;  // every tile is finished
-  bool cutTaken = false, cut = false, draftsOver = false;
+  // The path is cut in `cutParts` ranges of elements, a thread each, then joined.
+  int cutParts = 1, cutsTaken = 0, cutsDone = 0;
+  bool cutWhole = true;
+  std::vector<std::unique_ptr<PathCut>> cuts;
+  bool cut = false, draftsOver = false;
   int stroking = 0;  // pieces taken and not yet given back
   std::vector<Piece> left;  // the last one first
   std::vector<Piece> later;  // the exact pieces, while drafts are left
@@ -308,12 +339,12 @@ struct LayerImage::Tiles {
   void work() {
     for (;;) {
       Piece piece;
-      bool cutting = false;
+      int cutting = -1;
       {
         std::unique_lock lock(mutex);
         // The cut brings the pieces; a piece in quarters brings more.
         changed.wait(lock, [&] {
-          return !left.empty() || !cutTaken || (cut && stroking == 0) || token.isCancelled();
+          return !left.empty() || cutsTaken < cutParts || (cut && stroking == 0) || token.isCancelled();
         });
         if (token.isCancelled()) return;
         if (left.empty() && !later.empty() && stroking == 0) {
@@ -324,14 +355,14 @@ struct LayerImage::Tiles {
           piece = std::move(left.back());
           left.pop_back();
           ++stroking;
-        } else if (!cutTaken) {
-          cutTaken = cutting = true;
+        } else if (cutsTaken < cutParts) {
+          cutting = cutsTaken++;
         } else {
           return;
         }
       }
-      if (cutting)
-        cutPath();
+      if (cutting >= 0)
+        cutPath(cutting);
       else
         stroke(piece);
     }
@@ -355,12 +386,25 @@ private:
     return true;
   }
 
-  void cutPath() {
-    PathCut tiles(grid, tilePixels, scale, reach);
-    const bool whole = tiles.run(path, &token.flag());
+  // Cuts the part'th range of elements; the last range finished joins them all into the pieces.
+  void cutPath(int part) {
+    const int n = path.elementCount();
+    const int from = PathCut::segmentStart(path, int(qint64(n) * part / cutParts));
+    const int to = PathCut::segmentStart(path, int(qint64(n) * (part + 1) / cutParts));
+    auto range = std::make_unique<PathCut>(grid, tilePixels, scale, reach);
+    const bool whole = range->run(path, from, to, &token.flag());
+    {
+      std::lock_guard lock(mutex);
+      cuts[size_t(part)] = std::move(range);
+      cutWhole = cutWhole && whole;
+      if (++cutsDone < cutParts) return;
+    }
+    PathCut &tiles = *cuts.front();
+    for (size_t i = 1; i < cuts.size(); ++i) tiles.append(*cuts[i]);
     std::vector<Piece> pieces;
-    if (whole)
+    if (cutWhole)
       for (auto &[rect, runs] : tiles.take()) pieces.push_back({rect, std::move(runs), QPainterPath(), false});
+    cuts.clear();
     std::vector<Piece> drafts;
     if (exactPixels)
       for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) drafts.push_back({it->rect, it->runs, {}, true});
@@ -467,6 +511,9 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
     tiles->tilePixels = std::max(1, slicing_.tilePixels);
     tiles->quarterElements = 4 * slicing_.pieceElements;
     tiles->reach = reachOf(content);
+    // A long path is cut by several threads, a range of elements each.
+    tiles->cutParts = std::clamp(tiles->path.elementCount() / kCutPartElements, 1, 4 * jobs::threadCount(jobs::Pool::strokes));
+    tiles->cuts.resize(size_t(tiles->cutParts));
     jobs::start({.pool = jobs::Pool::strokes, .token = tiles->token}, [tiles](jobs::Job &) {
       jobs::runParts(jobs::Pool::strokes, jobs::threadCount(jobs::Pool::strokes), [&](int) { tiles->work(); });
     });

@@ -69,7 +69,8 @@ private:
     line(std::clamp(a.x(), 0.0, w), a.y(), std::clamp(b.x(), 0.0, w), b.y());
   }
 
-  // A line whose x lie within [0, width].
+  // A line whose x lie within [0, width]: on each row it crosses, the area
+  // it leaves to its right in each pixel, added as differences along the row.
   void line(double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
     float dir = 1;
@@ -85,24 +86,25 @@ private:
       y0 = 0;
     }
     y1 = std::min(y1, double(height_));
-    for (int y = int(y0); y < height_ && y < y1; ++y) {
+    const double right = width_;
+    // Coordinates are not negative here: a cast floors them.
+    for (int y = int(y0); y < y1; ++y) {
       float *row = sums_.data() + size_t(y) * size_t(stride_);
       const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
-      const double next = std::clamp(x + dxdy * dy, 0.0, double(width_));
+      const double next = std::clamp(x + dxdy * dy, 0.0, right);
       const float d = float(dy) * dir;
-      const double left = std::min(x, next), right = std::max(x, next);
-      const double leftFloor = std::floor(left);
-      const int l = int(leftFloor);
-      const int r = int(std::ceil(right));
+      const double lo = std::min(x, next), hi = std::max(x, next);
+      const int l = int(lo);
+      const int r = int(hi) + (hi > double(int(hi)) ? 1 : 0);
       if (r <= l + 1) {
-        const float mid = float(0.5 * (x + next) - leftFloor);
+        const float mid = float(0.5 * (x + next) - l);
         row[l] += d - d * mid;
         row[l + 1] += d * mid;
       } else {
-        const float s = float(1 / (right - left));
-        const float lf = float(left - leftFloor);
+        const float s = float(1 / (hi - lo));
+        const float lf = float(lo - l);
         const float a0 = 0.5f * s * (1 - lf) * (1 - lf);
-        const float rf = float(right - r + 1);
+        const float rf = float(hi - r + 1);
         const float am = 0.5f * s * rf * rf;
         row[l] += d * a0;
         if (r == l + 2) {

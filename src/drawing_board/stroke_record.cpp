@@ -133,6 +133,13 @@ std::optional<Fields> slowFields(const std::string &text) {
 // without building a document. Anything else gives up, and the general reader
 // decides.
 
+// Texts this long are scanned in pieces on several threads.
+constexpr std::ptrdiff_t kLongSpan = std::ptrdiff_t(1) << 20;
+
+// The pieces a long text is cut in: a few per thread of the read-parts pool, so
+// that a thread the scheduler leaves waiting holds back only a small one.
+int longPieces() { return 4 * (jobs::threadCount(jobs::Pool::readParts) + 1); }
+
 struct Scan {
   const char *p;
   const char *end;
@@ -173,9 +180,33 @@ struct Scan {
       if (q >= end || *q < '0' || *q > '9') return false;
       while (q < end && *q >= '0' && *q <= '9') ++q;
     }
-    const auto r = std::from_chars(s, q, out);
-    if (r.ec != std::errc() || r.ptr != q) return false;
+    if (!shortDecimal(s, q, out)) {
+      const auto r = std::from_chars(s, q, out);
+      if (r.ec != std::errc() || r.ptr != q) return false;
+    }
     p = q;
+    return true;
+  }
+  // A number of at most 15 digits and no exponent, checked by num's grammar:
+  // its digits and the power of ten are exact doubles, so their quotient is
+  // the correctly rounded value from_chars gives.
+  static bool shortDecimal(const char *s, const char *q, double &out) {
+    static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool minus = *s == '-';
+    if (minus) ++s;
+    std::int64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (const char *c = s; c < q; ++c) {
+      if (*c == '.') {
+        decimals = 0;
+        continue;
+      }
+      if (*c < '0' || *c > '9' || ++count > 15) return false;
+      digits = digits * 10 + (*c - '0');
+      if (decimals >= 0) ++decimals;
+    }
+    const double v = decimals > 0 ? double(digits) / kTens[decimals] : double(digits);
+    out = minus ? -v : v;
     return true;
   }
   // A text without escapes or control characters.
@@ -195,6 +226,7 @@ struct Scan {
   bool quotedSpan(std::string_view &out) {
     if (!eat('"')) return false;
     const char *s = p;
+    if (end - p >= kLongSpan) return quotedSpanInPieces(s, out);
     while (p < end && *p != '"') {
       if (static_cast<unsigned char>(*p) < 0x20) return false;
       if (*p == '\\') {
@@ -207,6 +239,54 @@ struct Scan {
     out = std::string_view(s, size_t(p - s));
     ++p;
     return true;
+  }
+  // quotedSpan over a long text from `s` (past the opening quote), scanned
+  // in pieces on the read-parts pool. A piece starts where no backslash is just
+  // before it, so it never starts inside an escape; each stops at its first
+  // unescaped quote or fault, and the first piece (in order) that stopped
+  // decides, as one scan from the start would.
+  bool quotedSpanInPieces(const char *s, std::string_view &out) {
+    const int pieces = longPieces();
+    const size_t step = size_t(end - s) / size_t(pieces);
+    std::vector<const char *> cuts{s};
+    for (int i = 1; i < pieces; ++i) {
+      const char *cut = std::max(cuts.back(), s + step * size_t(i));
+      while (cut < end && cut[-1] == '\\') ++cut;
+      cuts.push_back(cut);
+    }
+    cuts.push_back(end);
+    // Where each piece stopped (null: it ran to its end), and whether at a quote.
+    std::vector<const char *> stops(size_t(pieces), nullptr);
+    std::vector<char> quotes(size_t(pieces), 0);
+    jobs::runParts(jobs::Pool::readParts, pieces, [&](int i) {
+      const char *c = cuts[size_t(i)], *to = cuts[size_t(i) + 1];
+      while (c < to) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        if (ch == '"' || ch < 0x20) {
+          stops[size_t(i)] = c;
+          quotes[size_t(i)] = ch == '"';
+          return;
+        }
+        if (ch == '\\') {
+          if (c + 1 >= end || (c[1] != '"' && c[1] != '\\')) {
+            stops[size_t(i)] = c;
+            return;
+          }
+          ++c;
+        }
+        ++c;
+      }
+    });
+    for (size_t i = 0; i < size_t(pieces); ++i) {
+      if (!stops[i]) continue;
+      if (!quotes[i]) return false;
+      p = stops[i];
+      out = std::string_view(s, size_t(p - s));
+      ++p;
+      return true;
+    }
+    p = end;
+    return false;
   }
   // An object of numbers; calls take(key, value) for each.
   template <typename Take>
@@ -323,7 +403,7 @@ bool storedItems(const char *p, const char *end, bool segments, Put put) {
   return p == end;
 }
 
-// The items read in pieces cut at "},{" on the stroke pool, each piece
+// The items read in pieces cut at "},{" on the read-parts pool, each piece
 // written straight into its part of the result (its items counted by their
 // opening braces first). A cut that is not between two items leaves a piece
 // unreadable: then nullopt.
@@ -342,7 +422,11 @@ std::optional<std::vector<RecordPoint>> storedItemsInPieces(const char *p, const
   std::vector<size_t> starts(n + 1, 0), counts(n, 0);
   std::vector<char> ok(n, 0);
   auto from = [&](size_t i) { return i == 0 ? cuts[0] : cuts[i] + 1; };  // past the comma
-  for (size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + size_t(std::count(from(i), cuts[i + 1], '{'));
+  jobs::runParts(jobs::Pool::readParts, int(n), [&](int i) {
+    counts[size_t(i)] = size_t(std::count(from(size_t(i)), cuts[size_t(i) + 1], '{'));
+  });
+  for (size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + counts[i];
+  std::fill(counts.begin(), counts.end(), 0);
   std::vector<RecordPoint> out(starts[n]);
   auto read = [&](size_t i) {
     RecordPoint *at = out.data() + starts[i];
@@ -353,7 +437,7 @@ std::optional<std::vector<RecordPoint>> storedItemsInPieces(const char *p, const
       return true;
     });
   };
-  jobs::runParts(jobs::Pool::strokes, int(n), [&](int i) { read(size_t(i)); });
+  jobs::runParts(jobs::Pool::readParts, int(n), [&](int i) { read(size_t(i)); });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
   // A brace inside a key counted an item too many: close the gaps.
   size_t length = counts[0];
@@ -380,8 +464,8 @@ std::optional<std::vector<RecordPoint>> storedPathPoints(std::string_view raw, b
   const char *inner = p;
   while (inner < end && isWs(*inner)) ++inner;
   if (inner == end) return std::vector<RecordPoint>();
-  constexpr size_t kPieceBytes = size_t(1) << 20;
-  const int pieces = int(std::min<size_t>(size_t(end - p) / kPieceBytes, size_t(jobs::threadCount(jobs::Pool::strokes)) + 1));
+  constexpr size_t kPieceBytes = size_t(1) << 18;
+  const int pieces = int(std::min<size_t>(size_t(end - p) / kPieceBytes, size_t(longPieces())));
   if (pieces > 1)
     if (auto read = storedItemsInPieces(p, end, segments, pieces)) return read;
   std::vector<RecordPoint> out;
@@ -524,6 +608,30 @@ nlohmann::ordered_json pointJson(QPointF p) {
   o["y"] = p.y();
   return o;
 }
+
+// The text in UTF-8; a long one converted in pieces on the read-parts pool.
+std::string utf8Of(const QString &text) {
+  if (text.size() < kLongSpan) return text.toStdString();
+  const int pieces = longPieces();
+  std::vector<qsizetype> cuts{0};
+  for (int i = 1; i < pieces; ++i) {
+    qsizetype cut = std::max(cuts.back(), text.size() / pieces * i);
+    if (cut < text.size() && text[cut].isLowSurrogate()) ++cut;  // a pair stays whole
+    cuts.push_back(cut);
+  }
+  cuts.push_back(text.size());
+  std::vector<QByteArray> parts(static_cast<size_t>(pieces));
+  jobs::runParts(jobs::Pool::readParts, pieces, [&](int i) {
+    parts[size_t(i)] = QStringView(text).sliced(cuts[size_t(i)], cuts[size_t(i) + 1] - cuts[size_t(i)]).toUtf8();
+  });
+  std::string out;
+  qsizetype size = 0;
+  for (const QByteArray &part : parts) size += part.size();
+  out.reserve(size_t(size));
+  for (const QByteArray &part : parts) out.append(part.constData(), size_t(part.size()));
+  return out;
+}
+
 }  // namespace
 
 void widenBox(double &left, double &right, double &top, double &bottom, QPointF p) {
@@ -538,7 +646,7 @@ void widenBox(double &left, double &right, double &top, double &bottom, QPointF 
 }
 
 StrokeRecord read(const QString &text) {
-  const std::string utf8 = text.toStdString();
+  const std::string utf8 = utf8Of(text);
   try {
     std::optional<Fields> f = fastFields(utf8);
     if (!f) f = slowFields(utf8);

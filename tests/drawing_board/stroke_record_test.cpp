@@ -1,6 +1,9 @@
 #include "qstring_print.h"
 #include "drawing_board/stroke_record.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +173,10 @@ TEST(StrokeRecord, ALongPathReadInPiecesReadsAsOnePass) {
       {QStringLiteral(R"({\"x\":%1,\"y\":%2})"), 200000},
       {QStringLiteral(R"({\"x\":%1,\"k},{\":0,\"y\":%2})"), 150000},
       {QStringLiteral(R"({\"x\":%1,\"k{\":0,\"y\":%2})"), 150000},
+      // characters beyond one UTF-16 unit, wherever the text is cut to be converted
+      {QStringLiteral(R"({\"x\":%1,\"🖊\":0,\"y\":%2})"), 150000},
+      // escaped backslashes in keys, wherever a piece of the scan starts
+      {QStringLiteral(R"({\"x\":%1,\"k\\\\\":0,\"y\":%2})"), 150000},
   };
   for (const auto &k : cases) {
     const StrokeRecord r = stroke_record::read(record(k.point, k.n, value));
@@ -179,5 +186,54 @@ TEST(StrokeRecord, ALongPathReadInPiecesReadsAsOnePass) {
       ASSERT_EQ(r.path[size_t(i)].x, value(i).first) << i;
       ASSERT_EQ(r.path[size_t(i)].y, value(i).second) << i;
     }
+  }
+}
+
+TEST(StrokeRecord, ALongPathWithAFaultReadsAsTheGeneralReaderDecides) {
+  // A long path whose text holds, at one point, something the plain form
+  // never has: an escaped newline (whitespace once unescaped: the record
+  // reads) or a raw control character (not JSON: the record is unreadable).
+  const auto record = [](const QString &fault) {
+    QStringList points;
+    for (int i = 0; i < 120000; ++i)
+      points << QStringLiteral(R"({\"x\":%1.5,\"y\":2.25})").arg(i % 5000) + (i == 77777 ? fault : QString());
+    return QStringLiteral(R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":1.0,"y":2.0},)"
+                          R"("path":"[%1]","color":"4278190080","thickness":1.6,)"
+                          R"("xLeft":0.0,"xRight":9000.0,"yTop":0.0,"yBottom":9000.0})")
+        .arg(points.join(u','));
+  };
+  const struct {
+    const char *name;
+    QString fault;
+    bool valid;
+  } cases[] = {{"escaped newline", QStringLiteral("\\n"), true}, {"raw tab", QStringLiteral("\t"), false},
+               {"unknown escape", QStringLiteral("\\q"), false}};
+  for (const auto &c : cases) {
+    const StrokeRecord r = stroke_record::read(record(c.fault));
+    EXPECT_EQ(r.valid, c.valid) << c.name;
+    if (c.valid) {
+      EXPECT_EQ(r.path.size(), 120000u) << c.name;
+    }
+  }
+}
+
+TEST(StrokeRecord, NumbersReadAsTheStandardParserReadsThem) {
+  // Short decimals are read by a quicker way; every form gives the double
+  // the standard parser gives for the same text.
+  const char *numbers[] = {"0",   "-0",    "-0.0", "7",     "0.1",      "0.3",       "1.005",           "-12.75",
+                           "600.12", "999999999999999", "99999999999999.9", "0.000000000000001",
+                           "1234567890123456",  "9007199254740993", "123456.7890123456", "5e-1", "-2.5E3", "1e308"};
+  for (const char *n : numbers) {
+    const QString text = QStringLiteral(R"({"paintType":"simpleLine","startPoint":{"x":%1,"y":0.0},)"
+                                        R"("endPoint":{"x":0.0,"y":0.0},"path":"[{\"x\":%1,\"y\":0.0}]",)"
+                                        R"("color":"4278190080","thickness":1.6})")
+                             .arg(QLatin1String(n));
+    double expected = 0;
+    std::from_chars(n, n + std::strlen(n), expected);
+    const StrokeRecord r = stroke_record::read(text);
+    ASSERT_EQ(r.path.size(), 1u) << n;
+    EXPECT_EQ(std::signbit(r.path[0].x), std::signbit(expected)) << n;
+    EXPECT_EQ(r.path[0].x, expected) << n;
+    EXPECT_EQ(r.startPoint.x(), expected) << n;
   }
 }
