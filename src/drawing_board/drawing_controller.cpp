@@ -411,6 +411,9 @@ std::unique_ptr<PaintContent> DrawingController::dataToPaintContent(const Stroke
   return contentOf(r, renderOffset_);
 }
 
+// Paths of at least this many points are made in pieces on several threads.
+constexpr size_t kLongPathPoints = size_t(1) << 16;
+
 std::unique_ptr<PaintContent> DrawingController::contentOf(const StrokeRecord &r, QPointF off) {
   if (!r.valid) return nullptr;
   const auto kind = r.kind();
@@ -429,7 +432,23 @@ std::unique_ptr<PaintContent> DrawingController::contentOf(const StrokeRecord &r
       default: c = std::make_unique<Eraser>(paint, first); break;
     }
     c->reserve(int(r.path.size()));
-    for (size_t i = 1; i < r.path.size(); ++i) c->lineTo(QPointF(r.path[i].x - off.x(), r.path[i].y - off.y()));
+    const size_t n = r.path.size();
+    const int parts = n < kLongPathPoints ? 1 : 4 * (jobs::threadCount(jobs::Pool::readParts) + 1);
+    if (parts == 1) {
+      for (size_t i = 1; i < n; ++i) c->lineTo(QPointF(r.path[i].x - off.x(), r.path[i].y - off.y()));
+      return c;
+    }
+    // A long path is made in pieces on several threads, then joined.
+    std::vector<QPainterPath> pieces(static_cast<size_t>(parts));
+    jobs::runParts(jobs::Pool::readParts, parts, [&](int k) {
+      const size_t from = std::max<size_t>(1, n * size_t(k) / size_t(parts)), to = n * size_t(k + 1) / size_t(parts);
+      if (from >= to) return;
+      QPainterPath &piece = pieces[size_t(k)];
+      piece.reserve(int(to - from));
+      piece.moveTo(r.path[from].x - off.x(), r.path[from].y - off.y());
+      for (size_t i = from + 1; i < to; ++i) piece.lineTo(r.path[i].x - off.x(), r.path[i].y - off.y());
+    });
+    for (const QPainterPath &piece : pieces) c->lineThrough(piece);
     return c;
   }
   switch (*kind) {

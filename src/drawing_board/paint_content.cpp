@@ -62,6 +62,20 @@ void PathContent::lineTo(QPointF p) {
   }
 }
 
+void PathContent::lineThrough(const QPainterPath &more) {
+  if (more.isEmpty()) return;
+  // The move turns into a line; connectPath leaves out a first point equal
+  // to the last one, and a lone move of this path gives way to the other's.
+  if (path_.elementCount() == 1 && QPointF(path_.elementAt(0)) != QPointF(more.elementAt(0))) path_.lineTo(more.elementAt(0));
+  path_.connectPath(more);
+  if (QPainterPath *b = builtPath()) {
+    if (paintType() == PaintType::selectPen)
+      invalidate();
+    else
+      b->connectPath(more);
+  }
+}
+
 QPainterPath PathContent::build() const { return path_; }
 
 QPainterPath SelectPen::build() const { return painter_tool::dashedPath(path()); }

@@ -106,6 +106,9 @@ class PathContent : public PaintContent {
 public:
   const QPainterPath &path() const { return path_; }
   void lineTo(QPointF p);
+  // Lines on through the points of `more` (one subpath, from its move), as
+  // lineTo each would (a point equal to the one before is left out).
+  void lineThrough(const QPainterPath &more);
   void reserve(int points) { path_.reserve(points); }
 
 protected:

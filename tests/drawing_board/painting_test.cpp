@@ -456,3 +456,33 @@ TEST(Painting, LongStrokesPaintedInPiecesOverManyPaintsEqualTheWholePaths) {
     expectSamePicture(shown, once(scale));
   }
 }
+
+TEST(Painting, ALongPathMadeInPiecesIsThePathMadePointByPoint) {
+  // Enough points to be made on several threads; repeated points (the first
+  // one or not) wherever the pieces meet are left out as lineTo leaves them out.
+  StrokeRecord r;
+  r.valid = true;
+  r.paintType = QStringLiteral("simpleLine");
+  r.color = Qt::black;
+  r.thickness = 2;
+  r.path.push_back({10, 20});
+  for (int i = 0; i < 70000; ++i) {
+    const RecordPoint p{100 + 80 * std::sin(i * 0.01), 90 + 60 * std::cos(i * 0.013)};
+    for (int k = 0; k < (i % 997 == 0 ? 3 : 1); ++k) r.path.push_back(p);
+  }
+  const RecordPoint second = r.path[1];
+  for (const auto &[offset, firstRepeated] : {std::pair{QPointF(0, 0), false}, std::pair{QPointF(15.5, -7), true}}) {
+    SCOPED_TRACE(offset.x());
+    r.path[1] = firstRepeated ? r.path[0] : second;
+    const std::unique_ptr<PaintContent> made = DrawingController::contentOf(r, offset);
+    SimpleLine byPoints(StrokePaint{Qt::black, 2}, QPointF(r.path[0].x, r.path[0].y) - offset);
+    for (size_t i = 1; i < r.path.size(); ++i) byPoints.lineTo(QPointF(r.path[i].x, r.path[i].y) - offset);
+    ASSERT_TRUE(made);
+    const QPainterPath &a = made->strokePath(), &b = byPoints.strokePath();
+    ASSERT_EQ(a.elementCount(), b.elementCount());
+    for (int i = 0; i < a.elementCount(); ++i) {
+      ASSERT_EQ(a.elementAt(i).type, b.elementAt(i).type) << i;
+      ASSERT_EQ(QPointF(a.elementAt(i)), QPointF(b.elementAt(i))) << i;
+    }
+  }
+}
