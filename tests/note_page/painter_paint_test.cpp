@@ -15,20 +15,22 @@
 
 namespace {
 
-// Counts the paint events a widget gets.
-class PaintCount : public QObject {
+// Whether a paint event of a drawing surface found its layers with painting
+// left by an earlier paint.
+class LeftByAPaint : public QObject {
 public:
-  explicit PaintCount(QWidget *w) { w->installEventFilter(this); }
-  int count() const { return count_; }
+  explicit LeftByAPaint(Painter *p) : painter_(p) { p->installEventFilter(this); }
+  bool seen() const { return seen_; }
 
 protected:
   bool eventFilter(QObject *, QEvent *e) override {
-    if (e->type() == QEvent::Paint) ++count_;
+    if (e->type() == QEvent::Paint && painter_->layers().pending()) seen_ = true;
     return false;
   }
 
 private:
-  int count_ = 0;
+  Painter *painter_;
+  bool seen_ = false;
 };
 
 }  // namespace
@@ -47,12 +49,11 @@ TEST(PainterPaint, ALongStrokeLeftByAPaintIsFinishedInLaterTurns) {
   Painter painter(controller, {});
   painter.layers().setSlicing({.tilePixels = 32, .pieceElements = 150, .turnMs = 0});
   painter.resize(240, 180);
-  PaintCount paints(&painter);
+  LeftByAPaint left(&painter);
   painter.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&painter));
-  QTRY_VERIFY_WITH_TIMEOUT(paints.count() > 0, 20000);
-  QTRY_VERIFY_WITH_TIMEOUT(!painter.layers().pending(), 60000);
-  EXPECT_GT(paints.count(), 3);
+  // A paint leaves the stroke to later ones, which finish it.
+  QTRY_VERIFY_WITH_TIMEOUT(left.seen() && !painter.layers().pending(), 60000);
 
   QImage shown(painter.size(), QImage::Format_ARGB32_Premultiplied);
   shown.fill(Qt::white);
