@@ -344,11 +344,12 @@ def case_stroke(run, probe_exe, keep):
 
 def case_stroke_pings(run, probe_exe, keep):
     """The stroke case without screenshots (which hold the X server): the
-    window's own answers from its start until it is idle."""
+    window's own answers from its start until it has been idle for four
+    seconds (the note's read leaves it idle for a couple before the page)."""
     run.seed("stroke", 1000000)
     probe = Probe(probe_exe, run.start())
     probe.mark("open")
-    probe.settle(1500)
+    probe.settle(4000)
     probe.mark("after")
     probe.end()
     o = probe.phases["open"]

@@ -278,8 +278,9 @@ constexpr double kDraftWidth = 4;
 
 // A long content painted by tile on the stroke pool. What the threads read
 // is set before the job starts and never changed; the rest goes under the
-// mutex. One thread cuts the path by tile in one pass (runs of element
-// indices, no copy of the path); then each thread takes a tile, makes its
+// mutex. The threads cut the path by tile, a range of elements each (runs
+// of element indices, no copy of the path), the last one to finish joining
+// the ranges' runs; then each thread takes a tile, makes its
 // piece of the path and strokes it; a polyline whose pen round_stroke fits
 // is stroked from its runs, with no piece made. Another thin pen's tiles
 // are first drawn as a draft with a hairline (quick to draw) on `base`; once all drafts are
