@@ -232,6 +232,8 @@ bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
   LayerLedger::Entry &entry = ledger_.entry(part);
   // The text the paragraphs were last taken from: not split again while the note holds it.
   if (part == Part::text && note->content && note->content->isSharedWith(entry.from)) return true;
+  // A change already seen waits while no sync is possible: the text is not split again.
+  if (part == Part::text && entry.since && (!sync_ || !sync_->canSync())) return true;
   const QStringList now = LayerLedger::heldBy(*note, part);
   if (part == Part::text && same(now, entry.sent)) entry.from = note->content.value_or(QString());
   if (same(now, entry.sent)) return true;

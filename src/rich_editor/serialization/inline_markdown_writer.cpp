@@ -7,6 +7,9 @@
 #include <cstring>
 #include <span>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "rich_editor/default_editor/attributions.h"
 #include "markdown/util.h"
@@ -427,17 +430,36 @@ struct Holds {
   bool escapable = false;
   bool lineEnds = false;
 };
+constexpr std::array<char, 11> kEscapable{'*', '_', '~', '`', '[', ']', '<', '\\', '!', '&', '\n'};
 
 Holds holdsOf(QStringView text) {
   static constexpr auto table = [] {
     std::array<quint8, 128> t{};
-    for (const char c : {'*', '_', '~', '`', '[', ']', '<', '\\', '!', '&', '\n'}) t[size_t(c)] = 1;
+    for (const char c : kEscapable) t[size_t(c)] = 1;
     t['\r'] = 2;
     return t;
   }();
   quint8 found = 0;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
+  const char16_t *chars = text.utf16();
+  const qsizetype n = text.size();
+  qsizetype k = 0;
+#ifdef __SSE2__
+  // Blocks of 64 characters, eight at a time compared with each one looked for.
+  for (; k + 64 <= n && found != 3; k += 64) {
+    __m128i escapable = _mm_setzero_si128(), ends = _mm_setzero_si128();
+    for (qsizetype b = k; b < k + 64; b += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + b));
+      for (const char c : kEscapable) escapable = _mm_or_si128(escapable, _mm_cmpeq_epi16(v, _mm_set1_epi16(c)));
+      ends = _mm_or_si128(ends, _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
+      // U+2028 and U+2029.
+      ends = _mm_or_si128(ends, _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(0x2029)));
+    }
+    if (_mm_movemask_epi8(escapable)) found |= 1;
+    if (_mm_movemask_epi8(ends)) found |= 2;
+  }
+#endif
+  for (; k < n && found != 3; ++k) {
+    const char16_t u = chars[k];
     if (u < 128)
       found |= table[u];
     else if (u == 0x2028 || u == 0x2029)

@@ -246,17 +246,18 @@ void RichEditor::detachFromIme() {
 }
 
 void RichEditor::commitText(const QString &text, int replaceStart, int replaceLength) {
-  // Text over a selection replaces it, whichever way it was made: the
-  // selection goes, the text comes at its upstream end.
-  if (const auto &selection = composer_->selection();
-      selection && !selection->isCollapsed() && replaceStart == 0 && replaceLength == 0) {
-    editContext_->operations().deleteSelection();
+  // Text with nothing to replace goes in at the caret, and text over a
+  // selection replaces it, whichever way it was made: the selection goes,
+  // the text comes at its upstream end. Neither needs the editing value's
+  // text, which is the whole paragraph.
+  if (const auto &selection = composer_->selection(); selection && replaceStart == 0 && replaceLength == 0) {
+    if (!selection->isCollapsed()) editContext_->operations().deleteSelection();
     if (!text.isEmpty()) ime_->insertText(text);
     ime_->setCurrentTextEditingValue(ime_->syncImeWithDocumentAndComposer());
     return;
   }
-  // The old value is taken from the document now, so the diff always compares
-  // against what the document holds.
+  // A replacement around the caret: the old value is taken from the
+  // document now, so the diff always compares against what it holds.
   const TextEditingValue old = ime_->syncImeWithDocumentAndComposer();
   ime_->setCurrentTextEditingValue(old);
   if (old.selectionBase < 0) return;

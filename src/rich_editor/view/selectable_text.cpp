@@ -23,7 +23,7 @@ using Formats = QList<QTextLayout::FormatRange>;
 
 // Lines of a text without right-to-left runs or direction marks break the
 // same when laid out from any line start.
-bool leftToRightOnly(const QString &text) {
+bool leftToRightOnly(QStringView text) {
   for (const QChar c : text) {
     // Below Hebrew, and the East Asian scripts and full-width forms: left to right.
     const char16_t u = c.unicode();
@@ -45,6 +45,25 @@ bool leftToRightOnly(const QString &text) {
     }
   }
   return true;
+}
+
+// How many characters two texts share at their start, and then at their end
+// (not overlapping the start): whole blocks compared first, as a long text
+// is mostly the same.
+std::pair<int, int> sameEnds(const QString &a, const QString &b) {
+  const int most = int(qMin(a.size(), b.size()));
+  constexpr int kBlock = 2048;
+  int p = 0;
+  while (p + kBlock <= most && std::memcmp(a.constData() + p, b.constData() + p, kBlock * sizeof(QChar)) == 0)
+    p += kBlock;
+  p = int(std::mismatch(a.cbegin() + p, a.cbegin() + most, b.cbegin() + p).first - a.cbegin());
+  const QChar *ea = a.constData() + a.size(), *eb = b.constData() + b.size();
+  int q = 0;
+  while (q + kBlock <= most - p &&
+         std::memcmp(ea - q - kBlock, eb - q - kBlock, kBlock * sizeof(QChar)) == 0)
+    q += kBlock;
+  while (q < most - p && ea[-q - 1] == eb[-q - 1]) ++q;
+  return {p, q};
 }
 
 qreal naturalHeight(const QTextCharFormat &format) {
@@ -77,7 +96,6 @@ void SelectableTextView::setPreedit(int position, const QString &text, int curso
   preeditText_ = preeditPosition_ >= 0 ? text : QString();
   preeditCursor_ = cursor;
   laidOut_ = false;
-  reusable_ = false;
 }
 
 qreal SelectableTextView::rootLineHeight() const { return styleLineHeight(text_.baseFormat); }
@@ -140,7 +158,6 @@ std::shared_ptr<QTextLayout> SelectableTextView::makeLayout(const QString &text,
   option.setTextDirection(direction_);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout->setTextOption(option);
-  if (preeditPosition_ >= 0) layout->setPreeditArea(preeditPosition_, preeditText_);
   layout->setFormats(formats);
   return layout;
 }
@@ -181,17 +198,11 @@ bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, c
 // along. A long text lays out at most a chunk past the change; what follows
 // is laid out later, as the chunks of a new layout are. A change inside a
 // gap only moves what follows it.
-bool SelectableTextView::layoutChange(const QString &before, const Formats &beforeFormats, qreal width) {
+bool SelectableTextView::layoutChange(const QString &before, const Formats &beforeFormats, qreal width, int p,
+                                      int q) {
   const QString &shown = shown_;
   const Formats &formats = shownFormats_;
-  const int n = int(shown.size()), o = int(before.size()), most = qMin(n, o);
-  // Whole blocks compared first: a long text is mostly the same.
-  int p = 0;
-  constexpr int kBlock = 2048;
-  while (p + kBlock <= most && std::memcmp(shown.constData() + p, before.constData() + p, kBlock * sizeof(QChar)) == 0)
-    p += kBlock;
-  p = int(std::mismatch(shown.cbegin() + p, shown.cbegin() + most, before.cbegin() + p).first - shown.cbegin());
-  int q = int(std::mismatch(shown.crbegin(), shown.crbegin() + (most - p), before.crbegin()).first - shown.crbegin());
+  const int n = int(shown.size()), o = int(before.size());
   if (clipped(formats, 0, p) != clipped(beforeFormats, 0, p)) return false;
   if (p == n && n == o) {
     keptHeight_ = 0;  // nothing of the text changed: what else did is not known here
@@ -284,22 +295,27 @@ bool SelectableTextView::layoutChange(const QString &before, const Formats &befo
 void SelectableTextView::layout(qreal width) {
   width = qMax<qreal>(1, width);
   if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
+  // The pre-edit is laid out as part of the text.
   QString shown = text_.text;
   if (shown.contains(QLatin1Char('\n'))) shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  const bool leftToRight =
-      !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight && leftToRightOnly(shown);
-  const bool edit = reusable_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_) && leftToRight;
+  if (preeditPosition_ >= 0) shown.insert(preeditPosition_, preeditText_);
+  const bool plain = !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight;
+  // After an edit of a left-to-right text only what changed is looked at.
+  const bool edit = plain && reusable_ && shownLeftToRight_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_);
+  const auto [p, q] = edit ? sameEnds(shown, shown_) : std::pair<int, int>(0, 0);
+  const bool leftToRight = plain && leftToRightOnly(QStringView(shown).mid(p, shown.size() - q - p));
   const QString before = std::exchange(shown_, std::move(shown));
   const Formats beforeFormats = std::exchange(shownFormats_, layoutFormats());
+  shownLeftToRight_ = leftToRight;
   width_ = width;
   layoutWidth_ = width;
-  if (!edit || !layoutChange(before, beforeFormats, width)) {
+  if (!edit || !leftToRight || !layoutChange(before, beforeFormats, width, p, q)) {
     lines_.clear();
     layouts_.clear();
     gaps_.clear();
     moves_.clear();
     keptHeight_ = 0;
-    if (leftToRight && preeditPosition_ < 0 && shown_.size() > longText_) {
+    if (leftToRight && shown_.size() > longText_) {
       gaps_.push_back({0, int(shown_.size()), 0, 0});
       grow(0);
     } else {
@@ -310,7 +326,7 @@ void SelectableTextView::layout(qreal width) {
     }
   }
   countHeight();
-  reusable_ = preeditPosition_ < 0;
+  reusable_ = true;
   laidOut_ = true;
 }
 

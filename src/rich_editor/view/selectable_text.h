@@ -142,7 +142,8 @@ private:
   // old lines take over from (true).
   bool addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top, int stopAt,
                 const std::function<bool(int next, qreal top)> &resync, QList<Line> &into) const;
-  bool layoutChange(const QString &before, const Formats &beforeFormats, qreal width);
+  // `p` and `q`: how many characters the texts share at their start and end.
+  bool layoutChange(const QString &before, const Formats &beforeFormats, qreal width, int p, int q);
   Formats layoutFormats() const;
   static Formats clipped(const Formats &formats, int from, int to);
   // The gap holding a layout offset (a text's end too, in a gap that reaches it), or -1.
@@ -188,6 +189,7 @@ private:
   QString shown_;
   Formats shownFormats_;
   bool reusable_ = false;
+  bool shownLeftToRight_ = false;  // shown_ has no right-to-left text and is laid out left to right
   bool laidOut_ = false;
   qreal width_ = 0;
   qreal layoutWidth_ = -1;

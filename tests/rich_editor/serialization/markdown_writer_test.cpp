@@ -53,6 +53,23 @@ TEST(MarkdownWriter, TextWithUnpairedSpansIsWrittenPlain) {
             "# x\n\na*b\n\n## a*b\n\n> a*b\n\n\\*y\\*\n\n");
 }
 
+// Markers to escape and line ends to write as references are found wherever they stand
+// in a long text: the text reads back as it was, not as a styled run or cut lines.
+TEST(MarkdownWriter, LongTextsKeepEveryCharacterThatNeedsWriting) {
+  const QString pad = QString(140, QChar(u'中'));
+  for (const QString &piece : {QStringLiteral("*x*"), QStringLiteral("_x_"), QStringLiteral("`x`"),
+                               QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\u2028"),
+                               QStringLiteral("\u2029")})
+    for (const int at : {1, 7, 62, 63, 64, 126, 127, 128, 136}) {
+      SCOPED_TRACE(QStringLiteral("U+%1 at %2").arg(piece.at(0).unicode(), 4, 16, QLatin1Char('0')).arg(at).toStdString());
+      const QString text = QString(pad).replace(at, piece.size(), piece);
+      const QString once = write({para(text)});
+      const auto read = std::static_pointer_cast<TextNode>(
+          markdown::deserializeMarkdownToDocument(once.chopped(2))->getNodeAt(0));
+      EXPECT_EQ(read->text()->text(), text);
+    }
+}
+
 TEST(MarkdownWriter, ListItems) {
   using T = ListItemType;
   EXPECT_EQ(write({item(T::ordered, "a", 0, 1), item(T::ordered, "b", 0, 1),

@@ -268,6 +268,41 @@ TEST(SelectableText, EditsWhileLayingOutInChunks) {
   }
 }
 
+// Composing in a long text is an edit as typing is: the lines before the
+// composition stay, and laid out to its end the text answers as the same
+// text and composition laid out at once. A long text that opens with a
+// composition is laid out in chunks too.
+TEST(SelectableText, ComposingInALongTextKeepsTheLinesBefore) {
+  SmallChunks chunks;
+  const QString text = prose(20000);
+  const StyledText styled = styledProse(text, 7000);
+  SelectableTextView view;
+  view.setText(styled);
+  view.layout(400);
+  while (!view.layOutMore(1)) {
+  }
+  for (const QString &composing : {QStringLiteral("n"), QStringLiteral("ni"), QStringLiteral("nih"), QStringLiteral("你好")}) {
+    SCOPED_TRACE(composing.toStdString());
+    view.setPreedit(15000, composing, int(composing.size()));
+    view.layout(400);
+    EXPECT_GT(view.keptHeight(), 0);
+    while (!view.layOutMore(1)) {
+    }
+    SelectableTextView::setChunksForTesting(1 << 30, 8192);
+    SelectableTextView whole;
+    whole.setText(styled);
+    whole.setPreedit(15000, composing, int(composing.size()));
+    whole.layout(400);
+    SelectableTextView::setChunksForTesting(3000, 1100);
+    expectSameAsWhole(view, whole, {0, 14999, 15000, 15001, int(text.size())});
+  }
+  SelectableTextView opened;
+  opened.setText(styled);
+  opened.setPreedit(100, QStringLiteral("x"), 1);
+  opened.layout(400);
+  EXPECT_TRUE(opened.isLayingOut());
+}
+
 TEST(Caret, SnapsPositionAndHeightButNotWidth) {
   EXPECT_EQ(caret::snappedRect(QRectF(10.5, 20.4, 1.2, 17.6)), QRectF(11, 20, 1.2, 18));
   EXPECT_EQ(caret::paintColor(QColor(10, 20, 30, 40), true).alpha(), 255);
