@@ -231,9 +231,18 @@ void ChangeLoop::layerNotWritten(EditorLayer layer, const QString &why) {
 bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
   LayerLedger::Entry &entry = ledger_.entry(part);
   // The text the paragraphs were last taken from: not split again while the note holds it.
-  if (part == Part::text && note->content && note->content->isSharedWith(entry.from)) return true;
-  // A change already seen waits while no sync is possible: the text is not split again.
-  if (part == Part::text && entry.since && (!sync_ || !sync_->canSync())) return true;
+  if (part == Part::text && note->content) {
+    if (note->content->isSharedWith(entry.from)) return true;
+    if (*note->content == entry.from) {
+      entry.from = *note->content;
+      return true;
+    }
+    // A change waits while no sync is possible: the text is not split into paragraphs.
+    if (!sync_ || !sync_->canSync()) {
+      ledger_.noticed(part);
+      return true;
+    }
+  }
   const QStringList now = LayerLedger::heldBy(*note, part);
   if (part == Part::text && same(now, entry.sent)) entry.from = note->content.value_or(QString());
   if (same(now, entry.sent)) return true;
@@ -258,6 +267,7 @@ bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
     ledger_.send(id, part, now, std::move(record), [this, id, kind, changes](SyncClient::Done done) {
       sync_->updateDockLines(id, kind, changes, std::move(done));
     });
+    if (part == Part::text) entry.from = note->content.value_or(QString());
     break;
   }
   case Part::title:

@@ -42,7 +42,8 @@ public:
     // what the service holds once the sends queued are answered, and what it
     // answered for.
     QStringList sent, held;
-    // The note's text `sent` was last found equal to (the text's entry).
+    // The note's text `sent` was split from or last found equal to (the
+    // text's entry): a text equal to it holds the paragraphs sent.
     QString from;
     // A diagram layer's revision last compared (stored and queued, or found
     // as the note holds it), and the write of its text (none for the others).

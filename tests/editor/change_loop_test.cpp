@@ -592,6 +592,18 @@ TEST_F(LoopTest, TextParagraphsSentOnlyWhenSyncPossible) {
   EXPECT_EQ(sync.calls.size(), 1);  // waits for the sync run
 }
 
+// A text typed back to what the note opened with, after another text went,
+// is a change; the text that went, typed again (a string of its own), is none.
+TEST_F(LoopTest, TextTypedBackIsSentAgain) {
+  opened()->update({.content = QStringLiteral("x\n\na\n\nb")});
+  loop->tick();
+  opened()->update({.content = QStringLiteral("a\n\nb")});
+  loop->tick();
+  opened()->update({.content = QStringLiteral("a\n\n") + QStringLiteral("b")});
+  loop->tick();
+  EXPECT_EQ(sync.calls, (QStringList{"lines n1 contents 0:x,1:a,2:b", "lines n1 contents 0:a,1:b,2:null"}));
+}
+
 TEST_F(LoopTest, TitleSentOnceAndWaitsForSyncRun) {
   sync.syncing = true;
   opened()->update({.title = QStringLiteral("two")});

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -445,11 +446,16 @@ Holds holdsOf(QStringView text) {
   qsizetype k = 0;
 #ifdef __SSE2__
   // Blocks of 64 characters, eight at a time compared with each one looked for.
+  const auto escapableIn = [&]<size_t... I>(__m128i v, std::index_sequence<I...>) {
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi16(v, _mm_set1_epi16(kEscapable[I])))), ...);
+    return any;
+  };
   for (; k + 64 <= n && found != 3; k += 64) {
     __m128i escapable = _mm_setzero_si128(), ends = _mm_setzero_si128();
     for (qsizetype b = k; b < k + 64; b += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + b));
-      for (const char c : kEscapable) escapable = _mm_or_si128(escapable, _mm_cmpeq_epi16(v, _mm_set1_epi16(c)));
+      escapable = _mm_or_si128(escapable, escapableIn(v, std::make_index_sequence<kEscapable.size()>{}));
       ends = _mm_or_si128(ends, _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
       // U+2028 and U+2029.
       ends = _mm_or_si128(ends, _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(0x2029)));
