@@ -6,6 +6,9 @@
 // show the note's text may wake. Arg 0: the caret on screen; arg 1: before
 // each key (not timed, not counted) the canvas is scrolled 1500 px past the
 // caret, so that the key brings the caret back into view (a geometry change).
+// Also keys typed at the end of another note whose text is one paragraph of
+// 3,500,000 characters, opened from the note list in the same window.
+#include "../sync/loop_watch.h"
 #include "../temp_home.h"
 #include "dataMachine/note_services.h"
 #include "app/app_shell.h"
@@ -13,12 +16,16 @@
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
+#include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "editor/text_autosave.h"
 #include "note_page/note_area.h"
 #include "note_page/note_page.h"
+#include "pages/home_page.h"
+#include "widgets/home_actions.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/text.h"
 #include "rich_editor/view/rich_editor.h"
 #include "ui_kit/app_context.h"
 #include "widgets/note_list.h"
@@ -27,10 +34,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 AppRoot *app = nullptr;
@@ -74,6 +84,28 @@ void makeLargeFirstNote() {
     content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
   read.entity->update({.content = content});
   store_testing::writeNoteFile(*read.entity);
+}
+
+// Another note of the store made one paragraph of 3,500,000 characters; its id.
+QString longParagraphNoteId;
+void makeLongParagraphNote() {
+  const QString id = [] {
+    NoteServices::Owned storeOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
+    storeOwned->init();
+    const auto &s = storeOwned->state();
+    for (const QString &other : s.allNoteList)
+      if (other != s.curEntityId) return other;
+    return QString();
+  }();
+  if (id.isEmpty()) return;
+  NoteFileRead read = FolderSnapshot{.folder = file::localPath()}.read(id);
+  if (!read.entity) return;
+  QString paragraph;
+  paragraph.reserve(3500000 + 64);
+  while (paragraph.size() < 3500000) paragraph += QStringLiteral("一段很长的同步文字，with a few words 和标点。");
+  read.entity->update({.content = paragraph});
+  store_testing::writeNoteFile(*read.entity);
+  longParagraphNoteId = id;
 }
 
 void settle(TextAutosave *autosave) {
@@ -125,6 +157,61 @@ void BM_TypedKeyViewWakes(benchmark::State &state) {
     state.counters[name] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TypedKeyViewWakes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Keys typed at the end of the 3,500,000-character paragraph, opened from
+// the note list and laid out to its end, with the whole window shown: per
+// key the window thread's processor time from the key event until its
+// autosave has written the note, what the key and the save queued has run
+// and the change loop has ticked once (as its timer does every two seconds
+// while keys are typed). `keyCpuMs` is the median of the keys, `worstKeyCpuMs`
+// the worst. Arg 1: input method events instead, in turn a composition of
+// one letter, of two, and its commit of one character.
+void BM_TypedKeyInLongParagraph(benchmark::State &state) {
+  EditorMachine *em = app->shell()->context().editorMachine;
+  auto *autosave = em->findChild<TextAutosave *>();
+  auto *home = app->findChild<HomePage *>();
+  ChangeLoop *loop = app->shell()->changeLoop();
+  if (longParagraphNoteId.isEmpty() || !autosave || !home || !loop) return state.SkipWithError("no long paragraph note");
+  home->actions()->openFromList(longParagraphNoteId);
+  auto page = [&] { return qobject_cast<NotePage *>(em->note().pageObject.data()); };
+  QDeadlineTimer opened(180000);
+  auto laidOut = [&] {
+    return em->note().entity && em->note().entity->id == longParagraphNoteId && page() && page()->textEditor() &&
+           em->note().documentEditor && !page()->textEditor()->documentLayout().isLayingOut();
+  };
+  while (!laidOut() && !opened.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (!laidOut()) return state.SkipWithError("the paragraph was not laid out to its end");
+  RichEditor *text = page()->textEditor();
+  const auto node = em->note().documentEditor->document().nodes().first();
+  text->setFocus();
+  em->note().composer->setSelection(DocumentSelection::collapsed({node->id(), node->endPosition()}));
+  settle(autosave);
+  std::vector<double> keys;
+  for (auto _ : state) {
+    const double before = CpuStretch::threadMs();
+    if (state.range(0) == 1) {
+      static const QStringList steps = {QStringLiteral("n"), QStringLiteral("ni"), QString()};
+      const QString &preedit = steps[qsizetype(keys.size() % 3)];
+      QInputMethodEvent event(preedit, {});
+      if (preedit.isEmpty()) event.setCommitString(QStringLiteral("你"));
+      QApplication::sendEvent(text, &event);
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QApplication::sendEvent(text, &press);
+      QApplication::sendEvent(text, &release);
+    }
+    settle(autosave);
+    loop->tick();
+    settle(autosave);
+    keys.push_back(CpuStretch::threadMs() - before);
+  }
+  std::sort(keys.begin(), keys.end());
+  state.counters["keyCpuMs"] = keys.empty() ? 0 : keys[keys.size() / 2];
+  state.counters["worstKeyCpuMs"] = keys.empty() ? 0 : keys.back();
+  state.counters["characters"] = double(std::static_pointer_cast<TextNode>(node)->text()->text().size());
+}
+BENCHMARK(BM_TypedKeyInLongParagraph)->Arg(0)->Arg(1)->ArgName("composing")->Unit(benchmark::kMillisecond)->Iterations(21);
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -135,6 +222,7 @@ int main(int argc, char **argv) {
   if (!dir.isValid()) return 1;
   file::useDataFolder(dir.path());
   makeLargeFirstNote();
+  makeLongParagraphNote();
   // Every delay of the autosave runs on the next turn of the loop.
   TextAutosave::delays() = {.save = 0, .heightCheck = 0};
   AppRoot shellApp(AppRoot::Options{false});

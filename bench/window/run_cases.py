@@ -251,7 +251,17 @@ def case_paragraph(run, probe_exe, keep):
         last = digest
     probe.mark("look")
     shot = run.shot("paragraph-end.png")
-    text_ink = ink(shot, x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160)
+    page_area = (x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160)
+    page_ink = ink(shot, *page_area)
+    # The canvas ends with the rest of its last page tile below the text (and
+    # 120 px past it): back up one notch (60 px) at a time to the text's end.
+    text_ink, up = page_ink, 0
+    while text_ink == 0 and up < 30:
+        xdo("click", 4)
+        up += 1
+        probe.settle(300)
+        shot = run.shot("paragraph-text-end.png")
+        text_ink = ink(shot, *page_area)
     xdo("key", "--clearmodifiers", "ctrl+End")
     probe.settle(1000)
     probe.baseline()
@@ -262,7 +272,8 @@ def case_paragraph(run, probe_exe, keep):
     o, s = probe.phases["open"], probe.phases["scroll"]
     return [("paragraph: open to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
             ("paragraph: scroll %d notches, CPU ms" % notches, s["cpu_ms"], s["worst_ms"], s["load"]),
-            ("paragraph: ink share at the end (0 = blank)", text_ink, 0, s["load"]),
+            ("paragraph: ink share at the page's end (0 = blank)", page_ink, 0, s["load"]),
+            ("paragraph: ink share at the text's end, %d notches up" % up, text_ink, 0, s["load"]),
             ("paragraph: typed key CPU ms, worst", max(v["net_cpu_ms"] for v in keys),
              max(v["worst_ms"] for v in keys), keys[-1]["load"]),
             ("paragraph: typed key CPU ms, mean", sum(v["net_cpu_ms"] for v in keys) / len(keys),
