@@ -5,7 +5,8 @@
 // The layout is redone only when the text, the pre-edit or the width changes;
 // after an edit only the lines from just before the change are laid out
 // again, up to where the old lines take over (moved along), so a key in a
-// long paragraph costs a few lines. A long left-to-right text is laid out
+// long paragraph costs a few lines. The pre-edit is laid out as part of the
+// text, so each step of composing is such an edit. A long left-to-right text is laid out
 // in chunks of its own layouts, each cut at a line start: a layout lays out
 // its first chunk, and layOutMore() the next ones. What is not laid out yet
 // is kept as gaps, each as high as its characters at the height per
