@@ -272,8 +272,8 @@ def case_paragraph(run, probe_exe, keep):
     o, s = probe.phases["open"], probe.phases["scroll"]
     return [("paragraph: open to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
             ("paragraph: scroll %d notches, CPU ms" % notches, s["cpu_ms"], s["worst_ms"], s["load"]),
-            ("paragraph: ink share at the page's end (0 = blank)", page_ink, 0, s["load"]),
-            ("paragraph: ink share at the text's end, %d notches up" % up, text_ink, 0, s["load"]),
+            ("paragraph: dark pixels % at the page's end", 100 * page_ink, 0, s["load"]),
+            ("paragraph: dark pixels %% at the text's end, %d up" % up, 100 * text_ink, 0, s["load"]),
             ("paragraph: typed key CPU ms, worst", max(v["net_cpu_ms"] for v in keys),
              max(v["worst_ms"] for v in keys), keys[-1]["load"]),
             ("paragraph: typed key CPU ms, mean", sum(v["net_cpu_ms"] for v in keys) / len(keys),
