@@ -185,6 +185,9 @@ void BM_TypedKeyInLongParagraph(benchmark::State &state) {
   const auto node = em->note().documentEditor->document().nodes().first();
   text->setFocus();
   em->note().composer->setSelection(DocumentSelection::collapsed({node->id(), node->endPosition()}));
+  // The change loop takes the opened note at its first tick, as its timer
+  // does within two seconds of the open.
+  loop->tick();
   settle(autosave);
   std::vector<double> keys;
   for (auto _ : state) {

@@ -151,7 +151,9 @@ SelectableTextView::Formats SelectableTextView::layoutFormats() const {
 
 std::shared_ptr<QTextLayout> SelectableTextView::makeLayout(const QString &text, const Formats &formats) const {
   auto layout = std::make_shared<QTextLayout>();
-  layout->setText(text);
+  // A line feed breaks the line where it stands.
+  if (text.contains(QLatin1Char('\n'))) layout->setText(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator));
+  else layout->setText(text);
   layout->setFont(text_.baseFormat.font());
   QTextOption option;
   option.setAlignment(alignment_);
@@ -295,9 +297,9 @@ bool SelectableTextView::layoutChange(const QString &before, const Formats &befo
 void SelectableTextView::layout(qreal width) {
   width = qMax<qreal>(1, width);
   if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
-  // The pre-edit is laid out as part of the text.
+  // The pre-edit is laid out as part of the text; line feeds are made line
+  // separators in each layout's own text.
   QString shown = text_.text;
-  if (shown.contains(QLatin1Char('\n'))) shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   if (preeditPosition_ >= 0) shown.insert(preeditPosition_, preeditText_);
   const bool plain = !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight;
   // After an edit of a left-to-right text only what changed is looked at.
