@@ -130,7 +130,8 @@ public:
   // the store queued a write or removal of its file since (its write serial)
   // or a file read from disk changed since.
   bool offerNoteFile(NoteFileRead read);
-  EntityPtr getEntityById(const QString &id) const;
+  // The store's record, read-only: a change goes through an operation.
+  ConstEntityPtr getEntityById(const QString &id) const;
   // Adopts note files that no index of the data folder lists (this
   // account's or another's).
   void checkEntityFold();
@@ -198,7 +199,7 @@ public:
   // Moves to the top level (to null), to the front of its own parent's
   // children (to = its parent), as last child of to (isChild) or right after
   // to. A target inside the note's own subtree is refused (returns false).
-  bool moveEntity(const EntityPtr &entity, const EntityPtr &to = nullptr, bool isChild = false);
+  bool moveEntity(const ConstEntityPtr &entity, const ConstEntityPtr &to = nullptr, bool isChild = false);
   // One second later renumbers askParentId of a sibling list: the children of
   // parentId, or foldList for "". The list is read when the timer fires.
   void updateIndex(const QString &parentId);
@@ -209,7 +210,7 @@ public:
   // it): its 1-based position, or one more than the highest place before it,
   // so the places keep rising along the list.
   QString lastPlace(const QStringList &ids) const;
-  void deleteEntity(const EntityPtr &entity, bool deleteChildren);
+  void deleteEntity(const ConstEntityPtr &entity, bool deleteChildren);
   void deleteChildrenEntity(const QStringList &ids);
   void recycleEntity(const QString &id);
   // Deleting the open note leaves no open note; with needRefresh the first
@@ -219,11 +220,11 @@ public:
   // Files the note in the lists of its status. wasLive: its record was live
   // already, so the list of every note holds it (not looked for there).
   void dealWithStatus(int status, const QString &id, const QString &parent, bool wasLive = false);
-  void setToSecret(const EntityPtr &entity, bool isSecret);
+  void setToSecret(const ConstEntityPtr &entity, bool isSecret);
   void onToggleFold(const QString &id);
   // Ancestors of the open note, top-level first: maps {"title", "id"}.
   QList<QVariantMap> getEntityPath() const;
-  void getPath(QList<QVariantMap> &list, const EntityPtr &entity) const;
+  void getPath(QList<QVariantMap> &list, const ConstEntityPtr &entity) const;
   // Whether `id` is `ancestor` or lies in its subtree.
   bool isInSubtree(const QString &id, const QString &ancestor) const;
 
@@ -279,7 +280,7 @@ public:
   ServiceMerged mergeServiceNotes(const ServiceMerge &merge);
   // A note read for a moment (an upload, a scan) gives its layers up again,
   // unless it is the open note or a write of it failed.
-  void unloadNote(const EntityPtr &e);
+  void unloadNote(const ConstEntityPtr &e);
   // A note's file read off the window's thread (files().snapshot()) taken
   // as its full record, as getEntityDetailById would have: the record (also
   // one loaded meanwhile), or null when the read failed (reported as
@@ -470,6 +471,8 @@ private:
   EntityPtr adoptNoteFile(NoteFileRead read, bool isSwitch);
   // The record in entityMap, else the note read from its file.
   EntityPtr findEntity(const QString &id);
+  // The store's own record when e is it, else null.
+  EntityPtr held(const ConstEntityPtr &e) const;
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
 

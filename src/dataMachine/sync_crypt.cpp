@@ -49,16 +49,13 @@ bool SyncService::isKeyChecked() const { return store().state().keyState == QLat
 void SyncService::resendNotes() {
   const QStringList ids = store().state().resendList;
   if (ids.isEmpty()) return;
-  QList<EntityPtr> notes;
+  QList<NoteUpdate> notes;
   qint64 now = Entity::nowMs();
   for (const QString &id : ids)
-    if (EntityPtr e = store().getEntityById(id); e && e->status != 2) {
-      e->update({.updateTime = now++});
-      notes << e;
-    }
+    if (ConstEntityPtr e = store().getEntityById(id); e && e->status != 2) notes.append({id, {.updateTime = now++}});
   qCInfo(lcCrypt) << notes.size() << "notes sent under a refused key go again under the right one";
   store().setSyncKeyState(store().state().keyState, {});
-  if (!notes.isEmpty()) store().apply({.notes = notes, .place = StoreChange::Rows::place});
+  if (!notes.isEmpty()) store().apply({.updates = notes, .place = StoreChange::Rows::place});
 }
 
 const QString &SyncService::wrongSyncPassword() {

@@ -45,11 +45,11 @@ OJson sendValueOf(const QString &key, const QVariant &value) {
 
 void SyncService::takeSyncTime(const QString &id, const OJson &syncTime) {
   if (!syncTime.is_number_integer()) return;
-  EntityPtr e = store().getEntityById(id);
-  if (!e) return;  // gone from memory: the time is dropped
-  e->update({.updateTime = syncTime.get<qint64>()});
+  if (!store().getEntityById(id)) return;  // gone from memory: the time is dropped
   // The note file alone: the row and the index follow with the next change.
-  store().apply({.notes = {e}, .place = StoreChange::Rows::keep, .index = StoreChange::Index::keep});
+  store().apply({.updates = {{id, {.updateTime = syncTime.get<qint64>()}}},
+                 .place = StoreChange::Rows::keep,
+                 .index = StoreChange::Index::keep});
 }
 
 void SyncService::updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done) {

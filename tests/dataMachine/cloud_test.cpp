@@ -338,7 +338,7 @@ TEST_F(CloudFilesTest, AScanWhoseStoreGoesAnswersNothing) {
   }
   ASSERT_TRUE(m->waitForWrites());
   for (const QString &id : m->state().allNoteList)
-    if (id != m->state().curEntityId) m->getEntityById(id)->clearContent();
+    if (id != m->state().curEntityId) m->unloadNote(m->getEntityById(id));
   bool answered = false;
   NoteServices::of(*m).sync().allFileSync([&](int) { answered = true; });
   EXPECT_EQ(jobs::activeCount(jobs::Pool::cloudScan), 1);  // 300 notes take a while to read

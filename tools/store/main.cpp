@@ -112,7 +112,7 @@ std::optional<QString> takeOption(QStringList &args, const QString &name) {
 QStringList subtree(const NoteMachine &m, const QString &id) {
   QStringList out{id};
   for (qsizetype i = 0; i < out.size(); ++i)
-    if (EntityPtr e = m.getEntityById(out[i]))
+    if (ConstEntityPtr e = m.getEntityById(out[i]))
       for (const QString &c : e->children)
         if (!out.contains(c)) out << c;
   return out;
@@ -202,13 +202,13 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
   }
   if (args.isEmpty()) return usage();
   const QString id = args.takeFirst();
-  EntityPtr e = m.getEntityById(id);
+  ConstEntityPtr e = m.getEntityById(id);
   if (!e) return fail(QStringLiteral("no note %1").arg(id));
   if (command == QLatin1String("move")) {
     const bool child = args.removeAll("--child") > 0;
     const bool sibling = args.removeAll("--sibling") > 0;
     if (args.size() != 1 || child == sibling) return usage();
-    EntityPtr to;
+    ConstEntityPtr to;
     if (args[0] != QLatin1String("-")) {
       to = m.getEntityById(args[0]);
       if (!to) return fail(QStringLiteral("no note %1").arg(args[0]));
