@@ -47,9 +47,9 @@
 #include "dataMachine/search_texts.h"
 #include "dataMachine/service_merge.h"
 #include "dataMachine/settings.h"
+#include "dataMachine/store_bookkeeping.h"
 #include "dataMachine/store_change.h"
 #include "dataMachine/store_state.h"
-#include "dataMachine/store_bookkeeping.h"
 #include "dataMachine/stored_files.h"
 #include "dataMachine/sync_records.h"
 #include "dataMachine/sync_service.h"
@@ -67,9 +67,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QTimer;
-class WebClient;
 
 class NoteMachine : public QObject {
   Q_OBJECT
