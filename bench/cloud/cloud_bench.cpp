@@ -45,7 +45,7 @@ struct Fixture {
     store.init();
     Deployment d;
     Deployment::forServer(fake.url(), &d);
-    store.setDeployment(d);
+    NoteServices::of(store).setDeployment(d);
     NoteServices::of(store).account().setToken(fake.signIn(QStringLiteral("13800000000")));
     store_testing::setAccount(store, {{QStringLiteral("id"), QStringLiteral("u1")},
                                       {QStringLiteral("phone"), QStringLiteral("13800000000")},
@@ -99,7 +99,7 @@ void timeTransfer(benchmark::State &state, const std::function<void(Done, const 
 void BM_Upload200MB(benchmark::State &state) {
   Fixture &f = fixture();
   const QString name = bigFile();
-  const QString link = name + QStringLiteral("||") + f.store.state().deployment.fileHostUrl() + QStringLiteral("/u1/") + name;
+  const QString link = name + QStringLiteral("||") + NoteServices::of(f.store).deployment().fileHostUrl() + QStringLiteral("/u1/") + name;
   for (auto _ : state)
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
       NoteServices::of(f.store).sync().uploadFile(link, QStringLiteral("bin"), std::move(done), watch);
@@ -119,7 +119,7 @@ void BM_Download200MB(benchmark::State &state) {
   for (auto _ : state) {
     QFile::remove(file::localPath() + QStringLiteral("/file/big-download.bin"));
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      NoteServices::of(f.store).sync().downloadFileFromUrl(f.store.state().deployment.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
+      NoteServices::of(f.store).sync().downloadFileFromUrl(NoteServices::of(f.store).deployment().fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
                                   QStringLiteral("big-download.bin"),
                                   [done = std::move(done)](bool r, const QString &) { done(r); }, watch);
     });
@@ -143,7 +143,7 @@ QString bigContent(const QString &fileHost) {
 void BM_EntityFileSyncNothingToUpload(benchmark::State &state) {
   Fixture &f = fixture();
   EntityPtr note = f.store.addEntity(-1, {.title = QStringLiteral("pictures")});
-  note->update({.content = bigContent(f.store.state().deployment.fileHostUrl())});
+  note->update({.content = bigContent(NoteServices::of(f.store).deployment().fileHostUrl())});
   int changed = -1;
   for (auto _ : state) {
     bool done = false;
@@ -162,7 +162,7 @@ BENCHMARK(BM_EntityFileSyncNothingToUpload)->Unit(benchmark::kMillisecond);
 // request's start (the UI thread's part; the reply is waited for untimed).
 void BM_SendOneChangedParagraph(benchmark::State &state) {
   Fixture &f = fixture();
-  const QString content = bigContent(f.store.state().deployment.fileHostUrl());
+  const QString content = bigContent(NoteServices::of(f.store).deployment().fileHostUrl());
   QStringList last = content.split(QStringLiteral("\n\n"));
   int n = 0, answered = 0, ok = 0;
   for (auto _ : state) {

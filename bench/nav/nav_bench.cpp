@@ -59,7 +59,7 @@ struct Fixture {
 // A notification that reshapes the list (lists changed): every row rebuilt and compared.
 void BM_RefreshAllRows(benchmark::State &state) {
   Fixture &f = Fixture::get();
-  EntityPtr e = f.store.getEntityById(f.changing);
+  EntityPtr e = f.store.state().entityMap.value(f.changing);
   int n = 0;
   for (auto _ : state) {
     e->title = QStringLiteral("改名 %1").arg(++n);
@@ -73,7 +73,7 @@ BENCHMARK(BM_RefreshAllRows)->Unit(benchmark::kMillisecond);
 // One note's record changed (a rename): its row alone.
 void BM_RefreshOneNoteRenamed(benchmark::State &state) {
   Fixture &f = Fixture::get();
-  EntityPtr e = f.store.getEntityById(f.changing);
+  EntityPtr e = f.store.state().entityMap.value(f.changing);
   int n = 0;
   for (auto _ : state) {
     e->title = QStringLiteral("又改名 %1").arg(++n);

@@ -24,7 +24,7 @@ struct AiPage : PageWindow {
           return e;
         }) {
     // No service: the word counts fail at once, nothing leaves the machine.
-    machine->setDeployment(Deployment());
+    NoteServices::of(*machine).setDeployment(Deployment());
     store_testing::setAccount(*machine, {{QStringLiteral("phone"), QStringLiteral("13800000000")}});
     open();
   }

@@ -87,10 +87,10 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
     state.SkipWithError("no loopback service");
     return;
   }
-  const Deployment before = store.state().deployment;
+  const Deployment before = NoteServices::of(store).deployment();
   Deployment d = before;
   d.setSiteUrl(fake.url());
-  store.setDeployment(d);
+  NoteServices::of(store).setDeployment(d);
   const int notes = store.state().allNoteList.size();
   QObject page;
   for (auto _ : state) {
@@ -115,7 +115,7 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
     NoteServices::of(store).account().logout(true);
     settle();
   }
-  store.setDeployment(before);
+  NoteServices::of(store).setDeployment(before);
   state.counters["notes"] = notes;
 }
 
@@ -133,10 +133,10 @@ void BM_SignOutCleaning(benchmark::State &state) {
     state.SkipWithError("no loopback service");
     return;
   }
-  const Deployment before = store.state().deployment;
+  const Deployment before = NoteServices::of(store).deployment();
   Deployment d = before;
   d.setSiteUrl(fake.url());
-  store.setDeployment(d);
+  NoteServices::of(store).setDeployment(d);
   const int notes = store.state().allNoteList.size();
   for (auto _ : state) {
     state.PauseTiming();
@@ -178,7 +178,7 @@ void BM_SignOutCleaning(benchmark::State &state) {
     state.counters["longest_stretch_ms"] = double(watch.longestMs());
     state.counters["stretches_over_50ms"] = watch.over50();
   }
-  store.setDeployment(before);
+  NoteServices::of(store).setDeployment(before);
   // The generated store back for whatever runs next.
   store.waitForWrites();
   if (store.state().allNoteList.size() < notes) {

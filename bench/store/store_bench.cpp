@@ -44,7 +44,7 @@ void BM_SaveIndexAfterOneChange(benchmark::State &state) {
   int n = 0;
   for (auto _ : state) {
     const QString id = m.state().allNoteList[(n++ * 37) % m.state().allNoteList.size()];
-    m.getEntityById(id)->update({.title = QStringLiteral("changed %1").arg(n)});
+    m.state().entityMap.value(id)->update({.title = QStringLiteral("changed %1").arg(n)});
     m.save();
     m.waitForWrites();
   }
@@ -59,7 +59,7 @@ void BM_IndexTextAfterOneChange(benchmark::State &state) {
   int n = 0;
   for (auto _ : state) {
     const QString id = m.state().allNoteList[(n++ * 37) % m.state().allNoteList.size()];
-    m.getEntityById(id)->update({.title = QStringLiteral("changed %1").arg(n)});
+    m.state().entityMap.value(id)->update({.title = QStringLiteral("changed %1").arg(n)});
     benchmark::DoNotOptimize(m.indexText());
   }
 }

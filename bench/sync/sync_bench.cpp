@@ -49,7 +49,7 @@ struct Fixture {
     store->init();
     Deployment d;
     d.setSiteUrl(fake.url());
-    store->setDeployment(d);
+    NoteServices::of(*store).setDeployment(d);
     bool done = false;
     NoteServices::of(*store).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

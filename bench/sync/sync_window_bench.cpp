@@ -154,7 +154,7 @@ int main(int argc, char **argv) {
   settle();
   Deployment d;
   d.setSiteUrl(fake->url());
-  store.setDeployment(d);
+  NoteServices::of(store).setDeployment(d);
   bool answered = false;
   NoteServices::of(store).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { answered = true; });
   if (!waitUntil([&] { return answered; })) return 1;

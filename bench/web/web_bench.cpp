@@ -27,7 +27,7 @@ struct Fixture {
     fake.listen();
     Deployment d;
     d.setSiteUrl(fake.url());
-    store.setDeployment(d);
+    NoteServices::of(store).setDeployment(d);
     bool done = false;
     NoteServices::of(store).account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -49,7 +49,7 @@ struct Fixture {
   bool post() {
     bool ok = false, done = false;
     QObject context;
-    store.webClient().post(QStringLiteral("/user/info"), OJson(), &context, [&](const WebResult &r) {
+    NoteServices::of(store).web().post(QStringLiteral("/user/info"), OJson(), &context, [&](const WebResult &r) {
       ok = r.ok();
       done = true;
     });
@@ -58,7 +58,7 @@ struct Fixture {
     fake.clearRequests();
     return ok;
   }
-  int liveReplies() const { return int(store.webClient().manager()->findChildren<QNetworkReply *>().size()); }
+  int liveReplies() const { return int(NoteServices::of(store).web().manager()->findChildren<QNetworkReply *>().size()); }
 };
 
 Fixture &fixture() {

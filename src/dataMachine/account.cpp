@@ -125,7 +125,7 @@ QString Account::getToken() const { return userInfo().value(QStringLiteral("toke
 
 void Account::getVerifyCodeApi(const QString &account, ResultDone done) {
   const bool isEmail = account.contains(QLatin1Char('@'));
-  store().webClient().post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
+  services_.web().post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
              [done = std::move(done), isEmail](const WebResult &r) {
                if (!done) return;
                if (!r.ok()) return done(error(r.failure->message));
@@ -138,7 +138,7 @@ void Account::loginApi(const QString &account, const QString &code, ResultDone d
   if (!namesAnIndexFile(account)) return answerLater(this, std::move(done), error(QStringLiteral("账号格式有误")));
   OJson body = accountBody(account);
   body["captcha"] = jsonutil::toStd(code);
-  store().webClient().post(QStringLiteral("/no-auth/login/captcha"), body, this,
+  services_.web().post(QStringLiteral("/no-auth/login/captcha"), body, this,
              [this, account, done = std::move(done)](const WebResult &r) {
                auto answer = [&](const QVariantMap &m) {
                  if (done) done(m);
@@ -158,7 +158,7 @@ void Account::loginApi(const QString &account, const QString &code, ResultDone d
 }
 
 void Account::getUserInfoApi(ResultDone done) {
-  store().webClient().post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     auto answer = [&](const QVariantMap &m) {
       if (done) done(m);
     };
@@ -184,7 +184,7 @@ void Account::getUserInfoApi(ResultDone done) {
 }
 
 void Account::logoutApi(ResultDone done) {
-  store().webClient().post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     if (!r.ok()) {
       if (done) done(error(r.failure->message));
       return;
@@ -216,7 +216,7 @@ void Account::signOutLocally(bool isNeedClean, std::function<void()> done) {
 
 void Account::deleteUserApi(ResultDone done) {
   const OJson body{{"uid", jsonutil::toStd(user().value(QStringLiteral("id")).toString())}};
-  store().webClient().post(QStringLiteral("/user/delete"), body, this, [done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/user/delete"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? ok() : error(r.failure->message));
   });
 }
@@ -225,7 +225,7 @@ void Account::modifyUserInfoApi(std::optional<QString> newName, std::optional<bo
   OJson body{{"name", nullptr}, {"openSync", nullptr}};
   if (newName) body["name"] = jsonutil::toStd(*newName);
   if (openSync) body["openSync"] = *openSync;
-  store().webClient().post(QStringLiteral("/user/info/save"), body, this,
+  services_.web().post(QStringLiteral("/user/info/save"), body, this,
                     [this, newName, openSync, done = std::move(done)](const WebResult &r) {
                if (!r.ok()) {
                  if (done) done(error(r.failure->message));

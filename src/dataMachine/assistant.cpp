@@ -39,7 +39,7 @@ OJson Assistant::askMessages(const OJson &conversation, const QString &question)
 void Assistant::askTextGeneration(const EntityPtr &note, const QString &question, ResultDone done) {
   if (!note) return answerLater(this, std::move(done), errorMap(QStringLiteral("笔记不存在")));
   if (!textGen_) textGen_ = new TextGenClient(this);
-  textGen_->setSettings({.serviceUrl = store().state().deployment.aiUrl(), .apiKey = store().state().deployment.aiApiKey()});
+  textGen_->setSettings({.serviceUrl = services_.deployment().aiUrl(), .apiKey = services_.deployment().aiApiKey()});
   const bool keep = isConversation(note->messages);
   OJson messages = askMessages(note->messages, question);
   textGen_->ask(messages, this,
@@ -58,7 +58,7 @@ void Assistant::askTextGeneration(const EntityPtr &note, const QString &question
 
 void Assistant::askAi(qint64 newUse, ResultDone done) {
   const OJson body{{"onlyQueryUse", newUse == 0}, {"newUse", newUse}};
-  store().webClient().post(QStringLiteral("/gpt/ask"), body, this, [done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/gpt/ask"), body, this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done(errorMap(r.failure->message));
     const auto used = r.data.is_object() ? r.data.find("wordBytes") : r.data.end();

@@ -135,7 +135,7 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
     watch->setIsLoading(false);
     watch->setProgress(0);
   };
-  const Deployment &d = sync_.store().state().deployment;
+  const Deployment &d = NoteServices::of(sync_.store()).deployment();
   const QUrl url(d.uploadUrl());
   auto file = std::make_unique<QFile>(localPath);
   if (!hasKey() || d.uploadUrl().isEmpty() || !Deployment::isAllowedAddress(url) || !file->open(QIODevice::ReadOnly)) {
@@ -160,7 +160,7 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
                .device = file.release()});
 
   QIODevice *reply = http::postForm(
-      net(), {.url = url, .transferTimeoutMs = sync_.store().state().receiveTimeoutMs, .manualRedirects = true}, form);
+      net(), {.url = url, .transferTimeoutMs = NoteServices::of(sync_.store()).timeouts().receiveMs, .manualRedirects = true}, form);
   qCDebug(lcCloud) << "upload started";
   if (watch) {
     http::onUploadProgress(reply, this, [watch](qint64 sent, qint64 total) {
@@ -221,7 +221,7 @@ void CloudFiles::download(const QString &address, const QString &targetPath, Dow
   });
   // A redirect could lead off the service's hosts: it counts as a failure.
   QIODevice *reply = http::get(
-      net(), {.url = QUrl(address), .transferTimeoutMs = sync_.store().state().receiveTimeoutMs, .manualRedirects = true});
+      net(), {.url = QUrl(address), .transferTimeoutMs = NoteServices::of(sync_.store()).timeouts().receiveMs, .manualRedirects = true});
   http::setReadBufferSize(reply, kDownloadBuffer);
   auto failed = std::make_shared<bool>(false);
   auto written = std::make_shared<qint64>(0);

@@ -11,6 +11,8 @@
 #include <vector>
 
 using EntityPtr = std::shared_ptr<Entity>;
+// A record as the store hands it out: read-only, changed through its apply.
+using ConstEntityPtr = std::shared_ptr<const Entity>;
 
 class EntityMap {
 public:

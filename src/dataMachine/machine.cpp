@@ -28,10 +28,7 @@ NoteMachine::NoteMachine(NoteServices &services, const Options &options, QObject
                                .dropMissing = [this](const QString &id) { dropMissingLater(id); },
                                .readFailed = [this](const QString &message) { emit readFailed(message); }});
   for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
-  s_.deployment = Deployment::current();
-  web_ = new WebClient(this);
   Account &account = services_.account();
-  web_->setTokenSource([&account] { return account.tokenStore().token(); });
   Settings &settings = services_.settings();
   connect(&settings, &Settings::valueSet, this, [this] {
     notify();
@@ -53,7 +50,6 @@ NoteMachine::NoteMachine(NoteServices &services, const Options &options, QObject
   pending_.heard = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
-  initHttp();
   index_.timer = new QTimer(this);
   index_.timer->setSingleShot(true);
   connect(index_.timer, &QTimer::timeout, this, [this] { guarded(lcMachine, "index save", [this] { flushIndex(); }); });
@@ -162,7 +158,8 @@ bool NoteMachine::waitForWrites() {
 bool NoteMachine::finishPendingWork(int ms) {
   QDeadlineTimer deadline(ms);
   // A sync exchange reads and answers on jobs between its requests.
-  auto busy = [this] { return web_->pending() > 0 || jobs::activeCount(jobs::Pool::sync) > 0; };
+  const WebClient &web = services_.web();
+  auto busy = [&web] { return web.pending() > 0 || jobs::activeCount(jobs::Pool::sync) > 0; };
   do {
     // A turn first: zero-delay timers (a renumbering, an upload, a reload) start
     // their work, and the answer a job posted as it ended runs.
@@ -173,7 +170,7 @@ bool NoteMachine::finishPendingWork(int ms) {
     QCoreApplication::processEvents();
   } while (busy() && !deadline.hasExpired());
   const bool answered = !busy();
-  if (!answered) qCWarning(lcMachine) << web_->pending() << "web requests still unanswered at the end";
+  if (!answered) qCWarning(lcMachine) << web.pending() << "web requests still unanswered at the end";
   return waitForWrites() && answered;
 }
 

@@ -1,45 +1,29 @@
-// NoteMachine: the application-wide state object. It owns the note records,
-// the id lists of the tree and the index file ("db.json", or
-// "<phone>-db.json" for a signed-in account) and the web client; the stored
-// settings (Settings), the signed-in user (Account) and the sync stand beside
-// it with their own state (NoteServices builds them), the index keeping the
-// settings' keys. Views connect to the
-// narrow signals of what they show (notes' records, the tree and lists,
-// settings, the account, the error text, the open note) and read the state
-// through const accessors; every change is an operation that saves and
-// notifies.
+// NoteMachine: the note store. It owns the note records, the id lists of the
+// tree and the index file ("db.json", or "<phone>-db.json" for a signed-in
+// account); the web client, the stored settings (Settings), the signed-in
+// user (Account) and the sync stand beside it (NoteServices builds them), the
+// index keeping the settings' keys. Views connect to the narrow signals of
+// what they show and read the state through const accessors; every change is
+// an operation that saves and notifies.
 //
 // Public operations never throw: a failed write (read-only or full data
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
-// notifies (queued). Files are written whole (temporary file, then rename).
+// notifies (queued). The store's files are DataFolderFiles' (files()): the
+// index at a load and a note read through getEntityDetailById are read on
+// the caller's thread, the rest on jobs through its FolderSnapshot (a text
+// search, the sync's reads, the window's note reads, the open note at start
+// too: Options::readOpenNote). Web operations answer later, on the event
+// loop, through a ResultDone callback with a result map ({"status": "OK" or
+// "ERROR", "msg", ...}); nothing is retried. Timers are one-shot with the
+// store as context; their delays are in delays().
 //
-// The store's files are DataFolderFiles' (files()): it queues them with the
-// writer thread (NoteWriter), the index's text and the bytes of large notes
-// made there too, and hands jobs a FolderSnapshot to read them through. The
-// index at a load and a note read through
-// getEntityDetailById are read on the caller's thread; the rest is read off
-// the window's thread: a text search reads the note files on a job, the
-// sync reads the notes it sends or scans for files to upload and the other
-// accounts' index files on jobs, and the window opens notes, the last one at
-// start too (Options::readOpenNote), through its note-read worker. Web
-// operations answer later, on the event loop, through a
-// ResultDone callback with a result map ({"status": "OK" or "ERROR", "msg",
-// ...}); they never throw and nothing is retried. Timers are one-shot with the
-// machine as context; their delays are in NoteMachine::delays().
-//
-// Implementation by concern: machine.cpp (fields, construction, notify),
-// machine_store.cpp (index file, loading, guide notes, orphans),
-// machine_reconcile.cpp (note files newer than the index, other accounts'
-// notes),
-// machine_search.cpp (opening notes, filters), note_search.h (the search
-// list and the text search),
-// machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
-// flags, import), machine_user.cpp (clearing an account's store),
-// machine_web.cpp (web client set-up, usage report),
-// machine_apply.cpp (the one apply operation, the index held over a run),
-// machine_service.cpp (what the sync service asks of the store: merges of
-// the service's notes, notes read for a moment). The exchange with the web
-// service is SyncService's (sync_service.h).
+// By concern: machine.cpp (construction, notify), machine_store.cpp (index,
+// loading, guide notes, orphans), machine_reconcile.cpp (note files newer
+// than the index, other accounts' notes), machine_search.cpp (opening notes,
+// filters; the search is NoteSearch's), machine_tree.cpp, machine_tags.cpp
+// (tags, favourites, flags, import), machine_user.cpp (clearing an account's
+// store), machine_web.cpp (usage report), machine_apply.cpp (apply, the
+// index held over a run), machine_service.cpp (what the sync service asks).
 #pragma once
 
 #include "base/deployment.h"
@@ -63,6 +47,7 @@
 #include "dataMachine/search_texts.h"
 #include "dataMachine/service_merge.h"
 #include "dataMachine/settings.h"
+#include "dataMachine/store_bookkeeping.h"
 #include "dataMachine/store_change.h"
 #include "dataMachine/store_state.h"
 #include "dataMachine/stored_files.h"
@@ -83,23 +68,11 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
-class WebClient;
-
 class NoteMachine : public QObject {
   Q_OBJECT
 public:
-  // Delays of the one-shot timers, in milliseconds; tests shorten them.
-  struct Delays {
-    int analysis = 1000;       // usage report after the store loaded
-    int newNoteUpload = 100;   // upload of a created note
-    int renumber = 1000;       // sibling renumbering after a move
-    int searchCleanup = 1500;  // dropping ids without a record
-    int decryptSlice = 15;     // work of the decryption retry per turn (at least one note)
-    int reduceDownload = 100;  // fetch of a missing stored file after reduceUrl
-    int indexSave = 2000;      // a changed index is written at most this often
-    int removalSlice = 10;     // a cleaning's removals queued per turn (at least 64 notes)
-  };
+  // Delays of the one-shot timers; tests shorten them.
+  using Delays = NoteMachineDelays;
   static Delays &delays();
 
   using Options = NoteMachineOptions;
@@ -138,12 +111,10 @@ public:
   // after a good index write done). True when nothing is left unwritten. For
   // quit and tests; the program's operations never wait.
   bool waitForWrites();
-  // Runs the event loop until this store's web requests are answered (the
-  // reports of the tree operations, a new note's upload, the change sends,
-  // with the sync jobs between them) and its posted work has run, then
-  // waitForWrites(); at most ms for the
-  // requests. For the developer tools before they end; false when a request
-  // or a write is still unanswered.
+  // Runs the event loop until this store's web requests are answered (with
+  // the sync jobs between them) and its posted work has run, then
+  // waitForWrites(); at most ms for the requests. For the developer tools
+  // before they end; false when a request or a write is still unanswered.
   bool finishPendingWork(int ms);
   OJson toJson() const;
   // The index object as compact text (what save() writes).
@@ -156,7 +127,8 @@ public:
   // the store queued a write or removal of its file since (its write serial)
   // or a file read from disk changed since.
   bool offerNoteFile(NoteFileRead read);
-  EntityPtr getEntityById(const QString &id) const;
+  // The store's record, read-only: a change goes through an operation.
+  ConstEntityPtr getEntityById(const QString &id) const;
   // Adopts note files that no index of the data folder lists (this
   // account's or another's).
   void checkEntityFold();
@@ -169,17 +141,12 @@ public:
   bool updateEntity(const QString &id, const Entity::Update &update);
   // The one writer of an edited note's file (also a note no longer open or
   // not in the store); callers have already changed the record. One apply():
-  // the note file queued; for a text or title change the note's search-list
-  // row refreshed and moved to the list's top and the index marked. It
-  // notifies with notesChanged({id}) alone (the row's move too). A layer or
-  // geometry change shows in no row, and the summary's time reaches the
-  // index with its next write. Never throws. A failed write leaves the file as it was, keeps the
-  // change in memory (written again by the next write of the note and after
-  // the next index save) and is reported through writeFailed once per note
-  // until a write of that note works again. False when the note file was not
-  // written or, after a text or title change, the index was not; also while
-  // the note's last write failed (this one is queued: the writer's answer
-  // tells whether the folder takes it again).
+  // the file queued; a text or title change refreshes the note's row, moves
+  // it to the list's top and marks the index; a layer or geometry change
+  // shows in no row. notesChanged({id}) alone. A failed write keeps the
+  // change in memory and is told once per note (DataFolderFiles). False when
+  // the file or, after a text or title change, the index was not written,
+  // or while the note's last write failed.
   bool writeNote(const EntityPtr &e, NoteWrite what);
   // What the change loop stored of a note but the service has not taken
   // yet: {"contents" / "paints": [[index, text or null], ...], "title",
@@ -229,7 +196,7 @@ public:
   // Moves to the top level (to null), to the front of its own parent's
   // children (to = its parent), as last child of to (isChild) or right after
   // to. A target inside the note's own subtree is refused (returns false).
-  bool moveEntity(const EntityPtr &entity, const EntityPtr &to = nullptr, bool isChild = false);
+  bool moveEntity(const ConstEntityPtr &entity, const ConstEntityPtr &to = nullptr, bool isChild = false);
   // One second later renumbers askParentId of a sibling list: the children of
   // parentId, or foldList for "". The list is read when the timer fires.
   void updateIndex(const QString &parentId);
@@ -240,7 +207,7 @@ public:
   // it): its 1-based position, or one more than the highest place before it,
   // so the places keep rising along the list.
   QString lastPlace(const QStringList &ids) const;
-  void deleteEntity(const EntityPtr &entity, bool deleteChildren);
+  void deleteEntity(const ConstEntityPtr &entity, bool deleteChildren);
   void deleteChildrenEntity(const QStringList &ids);
   void recycleEntity(const QString &id);
   // Deleting the open note leaves no open note; with needRefresh the first
@@ -250,11 +217,11 @@ public:
   // Files the note in the lists of its status. wasLive: its record was live
   // already, so the list of every note holds it (not looked for there).
   void dealWithStatus(int status, const QString &id, const QString &parent, bool wasLive = false);
-  void setToSecret(const EntityPtr &entity, bool isSecret);
+  void setToSecret(const ConstEntityPtr &entity, bool isSecret);
   void onToggleFold(const QString &id);
   // Ancestors of the open note, top-level first: maps {"title", "id"}.
   QList<QVariantMap> getEntityPath() const;
-  void getPath(QList<QVariantMap> &list, const EntityPtr &entity) const;
+  void getPath(QList<QVariantMap> &list, const ConstEntityPtr &entity) const;
   // Whether `id` is `ancestor` or lies in its subtree.
   bool isInSubtree(const QString &id, const QString &ancestor) const;
 
@@ -297,13 +264,11 @@ public:
   void deleteAccountNotes(std::function<void()> removed, std::function<void()> done);
 
   // ---- web service (machine_web.cpp) ------------------------------------------
+  // The web client and its set-up are NoteServices' (web()).
   using ResultDone = std::function<void(const QVariantMap &)>;
-  // Points the web client at the site address + "/api" with the time-outs.
-  void initHttp();
   // The usage report: GET site + "/analysis?..." without the service's
   // headers; its failure is ignored.
   void analysis();
-  WebClient &webClient() const { return *web_; }
 
   // ---- for the sync service (machine_service.cpp) ---------------------------------
   // Merges the notes the web service returned: records, tree, favourites and
@@ -312,7 +277,7 @@ public:
   ServiceMerged mergeServiceNotes(const ServiceMerge &merge);
   // A note read for a moment (an upload, a scan) gives its layers up again,
   // unless it is the open note or a write of it failed.
-  void unloadNote(const EntityPtr &e);
+  void unloadNote(const ConstEntityPtr &e);
   // A note's file read off the window's thread (files().snapshot()) taken
   // as its full record, as getEntityDetailById would have: the record (also
   // one loaded meanwhile), or null when the read failed (reported as
@@ -364,11 +329,6 @@ public:
   // written to and read from from then on (files() takes it as a value); a
   // text search under way is made again on it.
   void setLocalPath(const QString &path);
-
-  // ---- deployment settings: plain values, nothing stored or notified ----------
-  // Each configures the web client again (initHttp).
-  void setDeployment(const Deployment &deployment);
-  void setTimeouts(int connectMs, int receiveMs);
 
 signals:
   // Each notify emits, once, the signals of what changed since the last one,
@@ -453,14 +413,7 @@ private:
   // Sets errorTxt, emits writeFailed and notifies once the operation ends.
   void reportFailure(const QString &message);
   QStringList settingsSnapshot() const;
-  // What listeners last heard of, compared at each notify.
-  struct Heard {
-    QStringList settings;
-    QVariantMap user;
-    QString md5key, foldType, tag, error, current;
-    int totalCount = 0;
-    bool reloadRequest = false;
-  };
+  using Heard = StoreHeard;
   Heard heardNow() const;
   // Queues the guide notes' pictures that the file folder lacks with the
   // writer, ahead of the guide notes' files: the window's thread never waits
@@ -515,6 +468,8 @@ private:
   EntityPtr adoptNoteFile(NoteFileRead read, bool isSwitch);
   // The record in entityMap, else the note read from its file.
   EntityPtr findEntity(const QString &id);
+  // The store's own record when e is it, else null.
+  EntityPtr held(const ConstEntityPtr &e) const;
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
 
@@ -524,38 +479,13 @@ private:
   // The open note after the service removed it: the first live note, or none.
   void replaceRemovedOpenNote();
 
-  // The index file's saving: changed since its last write, its failures and
-  // how they are told, the timer of the next write, the holds of a sync run.
-  struct IndexSaves {
-    bool dirty = false, failing = false, reported = false;
-    Report report = Report::always;
-    QTimer *timer = nullptr;
-    bool noticeQueued = false;  // the damaged index's notice
-    int holds = 0;
-    QString heldName;
-  };
-  IndexSaves index_;
-  // What the next notify tells: the marked records and lists, and what
-  // listeners last heard of.
-  struct Pending {
-    Heard heard;
-    QSet<QString> entities;
-    bool lists = false;
-    bool notifyQueued = false;
-  };
-  Pending pending_;
+  // The store's bookkeeping (store_bookkeeping.h).
+  StoreIndexSaves index_;
+  StorePending pending_;
   std::unique_ptr<NoteSearch> search_;
-  // The start's open note and leftovers.
-  struct Start {
-    bool readOpenNote = true;
-    QString unreadOpen;
-    // The leftovers of killed runs were removed (the first load).
-    bool leftoversRemoved = false;
-  };
-  Start start_;
+  StoreStart start_;
   State s_;
   GuideNotes guides_;
-  WebClient *web_ = nullptr;
   DataFolderFiles *files_ = nullptr;
   // The settings, the account and the sync beside the store.
   NoteServices &services_;

@@ -1,4 +1,5 @@
-// How a note store is built (NoteMachine's constructor).
+// How a note store is built (NoteMachine's constructor) and the delays of
+// its one-shot timers.
 #pragma once
 
 #include "web/token_store.h"
@@ -18,4 +19,17 @@ struct NoteMachineOptions {
   // init() reads the open note's file; else, unless its record is in memory,
   // it leaves the read to the window (openNoteUnread, then loadOpenNote).
   bool readOpenNote = true;
+};
+
+// Delays of the store's one-shot timers, in milliseconds; tests shorten them
+// (NoteMachine::delays()).
+struct NoteMachineDelays {
+  int analysis = 1000;       // usage report after the store loaded
+  int newNoteUpload = 100;   // upload of a created note
+  int renumber = 1000;       // sibling renumbering after a move
+  int searchCleanup = 1500;  // dropping ids without a record
+  int decryptSlice = 15;     // work of the decryption retry per turn (at least one note)
+  int reduceDownload = 100;  // fetch of a missing stored file after reduceUrl
+  int indexSave = 2000;      // a changed index is written at most this often
+  int removalSlice = 10;     // a cleaning's removals queued per turn (at least 64 notes)
 };

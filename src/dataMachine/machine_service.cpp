@@ -161,7 +161,8 @@ void NoteMachine::replaceRemovedOpenNote() {
   }
 }
 
-void NoteMachine::unloadNote(const EntityPtr &e) {
+void NoteMachine::unloadNote(const ConstEntityPtr &note) {
+  const EntityPtr e = held(note);
   if (e && e->id != s_.curEntityId && !files_->isUnsaved(e->id)) e->clearContent();
 }
 

@@ -361,7 +361,12 @@ void NoteMachine::checkEntityFold() {
   if (changed) save();
 }
 
-EntityPtr NoteMachine::getEntityById(const QString &id) const { return s_.entityMap.value(id); }
+ConstEntityPtr NoteMachine::getEntityById(const QString &id) const { return s_.entityMap.value(id); }
+
+EntityPtr NoteMachine::held(const ConstEntityPtr &e) const {
+  EntityPtr own = e ? s_.entityMap.value(e->id) : nullptr;
+  return own == e ? own : nullptr;
+}
 
 EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   if (id.isEmpty()) return nullptr;

@@ -76,9 +76,10 @@ bool NoteMachine::isInSubtree(const QString &id, const QString &ancestor) const 
   return false;
 }
 
-bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool isChild) {
+bool NoteMachine::moveEntity(const ConstEntityPtr &moved, const ConstEntityPtr &target, bool isChild) {
   markLists();
-  if (!entity) return false;
+  const EntityPtr entity = held(moved), to = held(target);
+  if (!entity || (target && !to)) return false;
   if (to && isInSubtree(to->id, entity->id)) {
     qCWarning(lcTree) << "refused to move a note into its own subtree";
     return false;
@@ -220,8 +221,9 @@ QStringList &NoteMachine::sortFolder(QStringList &ids) const {
   return ids;
 }
 
-void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
+void NoteMachine::deleteEntity(const ConstEntityPtr &deleted, bool deleteChildren) {
   markLists();
+  const EntityPtr entity = held(deleted);
   if (!entity) return;
   StoreChange change = treeChange();
   QSet<QString> dropped;
@@ -361,7 +363,8 @@ void NoteMachine::dealWithStatus(int status, const QString &id, const QString &p
   s_.favList.removeAll(id);
 }
 
-void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
+void NoteMachine::setToSecret(const ConstEntityPtr &locked, bool isSecret) {
+  const EntityPtr entity = held(locked);
   QSet<QString> seen;
   StoreChange change{.lists = true, .index = StoreChange::Index::keep};
   std::function<bool(const EntityPtr &)> lock = [&](const EntityPtr &e) {
@@ -401,9 +404,9 @@ QList<QVariantMap> NoteMachine::getEntityPath() const {
   return list;
 }
 
-void NoteMachine::getPath(QList<QVariantMap> &list, const EntityPtr &entity) const {
+void NoteMachine::getPath(QList<QVariantMap> &list, const ConstEntityPtr &entity) const {
   QSet<QString> seen{entity->id};
-  for (EntityPtr cur = entity; cur && !cur->parent.isEmpty();) {
+  for (ConstEntityPtr cur = entity; cur && !cur->parent.isEmpty();) {
     EntityPtr p = s_.entityMap.value(cur->parent);
     if (!p || seen.contains(p->id)) break;
     seen.insert(p->id);

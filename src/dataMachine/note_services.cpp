@@ -7,10 +7,15 @@
 #include "dataMachine/stored_files.h"
 #include "dataMachine/sync_service.h"
 #include "web/token_store.h"
+#include "web/web_client.h"
 
 NoteServices::NoteServices(const NoteMachineOptions &options, QObject *parent) : QObject(parent) {
+  webSetup_.deployment = Deployment::current();
+  web_ = new WebClient(this);
+  setUpWeb();
   settings_ = new Settings(*this);
   account_ = new Account(*this, options.keyring ? options.keyring() : SecretKeyring::platform());
+  web_->setTokenSource([account = account_] { return account->tokenStore().token(); });
   assistant_ = new Assistant(*this);
   sync_ = new SyncService(*this);
   storedFiles_ = new StoredFiles(*this);
@@ -27,4 +32,21 @@ void NoteServices::Deleter::operator()(NoteMachine *store) const {
 
 NoteServices::Owned NoteServices::make(const NoteMachineOptions &options) {
   return Owned(&(new NoteServices(options))->store());
+}
+
+void NoteServices::setUpWeb() {
+  const QString site = webSetup_.deployment.siteUrl();
+  web_->setSettings({.baseUrl = site.isEmpty() ? QString() : site + QStringLiteral("/api"),
+                     .connectTimeoutMs = webSetup_.timeouts.connectMs,
+                     .receiveTimeoutMs = webSetup_.timeouts.receiveMs});
+}
+
+void NoteServices::setDeployment(const Deployment &deployment) {
+  webSetup_.deployment = deployment;
+  setUpWeb();
+}
+
+void NoteServices::setTimeouts(int connectMs, int receiveMs) {
+  webSetup_.timeouts = {connectMs, receiveMs};
+  setUpWeb();
 }

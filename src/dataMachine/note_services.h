@@ -5,8 +5,13 @@
 // and reach the store through this object; the store is made last, as its
 // load reads the settings' and the account's keys, and goes first at the end,
 // so its last writes are told while the services stand.
+//
+// The web service's client stands here too: built first, pointed at the
+// deployment's site address + "/api" with the time-outs, and asking the
+// account for the login token; the store and the services only use it.
 #pragma once
 
+#include "base/deployment.h"
 #include "dataMachine/machine_options.h"
 
 #include <QObject>
@@ -18,6 +23,7 @@ class Account;
 class Assistant;
 class SyncService;
 class StoredFiles;
+class WebClient;
 
 class NoteServices : public QObject {
   Q_OBJECT
@@ -32,6 +38,21 @@ public:
   SyncService &sync() const { return *sync_; }
   StoredFiles &storedFiles() const { return *storedFiles_; }
 
+  // ---- the web service: plain values, nothing stored or notified ----------
+  WebClient &web() const { return *web_; }
+  // The addresses and fixed values of the services (Deployment::current()
+  // when built).
+  const Deployment &deployment() const { return webSetup_.deployment; }
+  // The web client's time-outs, in milliseconds.
+  struct Timeouts {
+    int connectMs = 10000;
+    int receiveMs = 20000;
+  };
+  const Timeouts &timeouts() const { return webSetup_.timeouts; }
+  // Each points the web client again.
+  void setDeployment(const Deployment &deployment);
+  void setTimeouts(int connectMs, int receiveMs);
+
   // The services beside a store this object built.
   static NoteServices &of(const NoteMachine &store);
 
@@ -44,6 +65,14 @@ public:
   static Owned make(const NoteMachineOptions &options = {});
 
 private:
+  void setUpWeb();
+
+  struct WebSetup {
+    Deployment deployment;
+    Timeouts timeouts;
+  };
+  WebSetup webSetup_;
+  WebClient *web_ = nullptr;
   Settings *settings_ = nullptr;
   Account *account_ = nullptr;
   Assistant *assistant_ = nullptr;

@@ -67,10 +67,10 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
   const QString relative = QStringLiteral("fonts/") + fileName;
   const QString path = file::localFile(relative);
   if (QFileInfo::exists(path)) return answer(true, path);
-  const QString host = store().state().deployment.fileHostUrl();
+  const QString host = services_.deployment().fileHostUrl();
   const QUrl url(host + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
   if (host.isEmpty() || !Deployment::isAllowedAddress(url)) return answer(false, path);
-  QIODevice *reply = http::get(store().webClient().manager(), {.url = url, .transferTimeoutMs = store().state().receiveTimeoutMs});
+  QIODevice *reply = http::get(services_.web().manager(), {.url = url, .transferTimeoutMs = services_.timeouts().receiveMs});
   http::onFinished(reply, this, [this, reply, relative, path, answer] {
     reply->deleteLater();
     guarded(lcSettingsStore, "font download", [&] {

@@ -1,9 +1,8 @@
 // What the note store holds (NoteMachine::State): the records, the tree's and
 // the lists' ids, the open note, the filters, the index's own
-// values and the deployment. Only the store changes it.
+// values. Only the store changes it.
 #pragma once
 
-#include "base/deployment.h"
 #include "base/json_util.h"
 #include "dataMachine/entity_map.h"
 
@@ -38,11 +37,6 @@ struct StoreState {
   qint64 lastUpdateTime = 0;
   // Changes stored but not sent, by note id (setUnsent).
   QHash<QString, OJson> unsent;
-
-  // Deployment settings and the web client's time-outs.
-  Deployment deployment;
-  int connectTimeoutMs = 10000;
-  int receiveTimeoutMs = 20000;
 
   // Set when the index file could not be read or decoded, or held a value of
   // the wrong kind: index saves are refused for the rest of the session.

@@ -43,7 +43,7 @@ StoredFiles::StoredFiles(NoteServices &services) : QObject(&services), services_
 QString StoredFiles::remoteFileAddress(const QString &name) const {
   const QString userId = services_.account().userInfo().value(QStringLiteral("id")).toString();
   if (!services_.sync().canSync() || userId.isEmpty()) return {};
-  const QString host = store().state().deployment.fileHostUrl();
+  const QString host = services_.deployment().fileHostUrl();
   if (host.isEmpty()) return {};
   return cloud_files::joinAddress(host, userId + QLatin1Char('/') + name);
 }

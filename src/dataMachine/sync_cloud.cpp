@@ -37,7 +37,7 @@ CloudFiles &SyncService::cloud() {
 }
 
 void SyncService::getOssKey(ResultDone done) {
-  store().webClient().post(QStringLiteral("/resource/oss/apply"), nullptr, this, [done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/resource/oss/apply"), nullptr, this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done({{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), r.failure->message}});
     const auto text = [&](const char *key) {
@@ -87,7 +87,7 @@ void SyncService::uploadFile(const QString &link, const QString &type, UploadDon
   if (!canSync()) return refuse();
   const QString text = link.startsWith(kLinkFilePrefix) ? link.mid(kLinkFilePrefix.size()) : link;
   const QStringList pieces = text.split(kLinkSep);
-  const QString host = store().state().deployment.fileHostUrl();
+  const QString host = services_.deployment().fileHostUrl();
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   if (host.isEmpty() || !remote.startsWith(host + u'/')) return refuse();  // no cloud copy named
   const QString key = remote.mid(host.size() + 1);
@@ -100,7 +100,7 @@ void SyncService::uploadFile(const QString &link, const QString &type, UploadDon
 void SyncService::downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done,
                                       std::shared_ptr<TransferWatch> watch) {
   const QString path = storedFilePath(name);
-  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, store().state().deployment.serviceDomain()) ||
+  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, services_.deployment().serviceDomain()) ||
       !file::checkDir(QStringLiteral("file"))) {
     QTimer::singleShot(0, this, [done, path] {
       guarded(lcMachineCloud, "download refused", [&] {
@@ -129,7 +129,7 @@ QString SyncService::reduceUrl(const QString &link) {
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   // Queued with the writer: there in a moment.
   if (store().files().isWriting(QStringLiteral("file/") + name)) return path;
-  if (cloud_files::isDownloadAllowed(remote, store().state().deployment.serviceDomain())) {
+  if (cloud_files::isDownloadAllowed(remote, services_.deployment().serviceDomain())) {
     QTimer::singleShot(NoteMachine::delays().reduceDownload, this, [this, remote, name] {
       guarded(lcMachineCloud, "missing file", [&] { downloadFileFromUrl(remote, name); });
     });
@@ -194,7 +194,7 @@ void SyncService::entityFileSync(const EntityPtr &entity, SyncDone done) {
   };
   *step = [self, run, weakStep = std::weak_ptr<std::function<void()>>(step), finish] {
     if (!self) return;
-    const QString hostUrl = self->store().state().deployment.fileHostUrl();
+    const QString hostUrl = NoteServices::of(self->store()).deployment().fileHostUrl();
     const QString hostName = cloud_files::hostName(hostUrl);
     const QString userId = self->services_.account().userInfo().value(QStringLiteral("id")).toString();
     // Uploads a stored file; `record` writes its address into the note.
@@ -258,7 +258,7 @@ void SyncService::allFileSync(SyncDone done) {
   // others from the note files as the store leaves them (bytes still queued
   // or kept after a failed write first), found and read on a worker, so the
   // window does not wait.
-  const QString hostName = cloud_files::hostName(store().state().deployment.fileHostUrl());
+  const QString hostName = cloud_files::hostName(services_.deployment().fileHostUrl());
   const QString fileFolder = store().files().folder() + QStringLiteral("/file");
   QStringList candidates, toRead;
   for (const QString &id : store().state().allNoteList) {

@@ -24,7 +24,7 @@ QString SyncService::syncKey() const {
   return EncryptData::isMd5Hex(key) ? key : QString();
 }
 
-NoteCipher SyncService::cipher() const { return NoteCipher(syncKey(), store().state().deployment.counterBlock()); }
+NoteCipher SyncService::cipher() const { return NoteCipher(syncKey(), services_.deployment().counterBlock()); }
 
 bool SyncService::verifyMd5key(const QString &text) const {
   const QString key = syncKey();
@@ -49,16 +49,13 @@ bool SyncService::isKeyChecked() const { return store().state().keyState == QLat
 void SyncService::resendNotes() {
   const QStringList ids = store().state().resendList;
   if (ids.isEmpty()) return;
-  QList<EntityPtr> notes;
+  QList<NoteUpdate> notes;
   qint64 now = Entity::nowMs();
   for (const QString &id : ids)
-    if (EntityPtr e = store().getEntityById(id); e && e->status != 2) {
-      e->update({.updateTime = now++});
-      notes << e;
-    }
+    if (ConstEntityPtr e = store().getEntityById(id); e && e->status != 2) notes.append({id, {.updateTime = now++}});
   qCInfo(lcCrypt) << notes.size() << "notes sent under a refused key go again under the right one";
   store().setSyncKeyState(store().state().keyState, {});
-  if (!notes.isEmpty()) store().apply({.notes = notes, .place = StoreChange::Rows::place});
+  if (!notes.isEmpty()) store().apply({.updates = notes, .place = StoreChange::Rows::place});
 }
 
 const QString &SyncService::wrongSyncPassword() {
@@ -195,8 +192,8 @@ void probeNext(SyncService &sync, std::shared_ptr<PasswordProbe> probe) {
   for (; probe->next < probe->ids.size() && docs.size() < size_t(kProbeBatch); ++probe->next)
     docs.push_back(sync_records::deletionRecord(probe->ids[probe->next], false));
   const sync_batch::Limits limits;
-  auto reader = std::make_shared<ProbeReader>(probe->key, sync.store().state().deployment.counterBlock(), limits.textBytes);
-  sync.store().webClient().postStreamed(
+  auto reader = std::make_shared<ProbeReader>(probe->key, NoteServices::of(sync.store()).deployment().counterBlock(), limits.textBytes);
+  NoteServices::of(sync.store()).web().postStreamed(
       QStringLiteral("/doc/list"), QByteArray::fromStdString(OJson{{"docs", std::move(docs)}}.dump()), &sync, reader,
       jobs::Pool::sync,
       [&sync, probe, reader](WebClient::RawReply raw) {
@@ -250,7 +247,7 @@ void SyncService::probeKey(const QString &key, ResultDone done) {
   // Answered on the event loop, never at once.
   probe->done = [this, done = std::move(done)](const QVariantMap &result) { answerLater(done, result); };
   if (services_.account().getToken().isEmpty()) return probe->done(cryptResult());
-  store().webClient().post(QStringLiteral("/doc/check-all"), OJson{{"docs", OJson::array()}}, this,
+  services_.web().post(QStringLiteral("/doc/check-all"), OJson{{"docs", OJson::array()}}, this,
                           [this, probe](const WebResult &r) {
     if (!r.ok()) return probe->done(cryptResult(cannotCheck(r.failure->message)));
     if (!r.data.is_array()) return probe->done(cryptResult(cannotCheck(syncServiceError())));

@@ -45,11 +45,11 @@ OJson sendValueOf(const QString &key, const QVariant &value) {
 
 void SyncService::takeSyncTime(const QString &id, const OJson &syncTime) {
   if (!syncTime.is_number_integer()) return;
-  EntityPtr e = store().getEntityById(id);
-  if (!e) return;  // gone from memory: the time is dropped
-  e->update({.updateTime = syncTime.get<qint64>()});
+  if (!store().getEntityById(id)) return;  // gone from memory: the time is dropped
   // The note file alone: the row and the index follow with the next change.
-  store().apply({.notes = {e}, .place = StoreChange::Rows::keep, .index = StoreChange::Index::keep});
+  store().apply({.updates = {{id, {.updateTime = syncTime.get<qint64>()}}},
+                 .place = StoreChange::Rows::keep,
+                 .index = StoreChange::Index::keep});
 }
 
 void SyncService::updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done) {
@@ -73,7 +73,7 @@ void SyncService::updateDockLineApi(const QString &id, LineKind kind, const Line
   OJson body = {{"docId", jsonutil::toStd(id)}};
   body[kind == LineKind::contents ? "contents" : "paints"] = std::move(items);
   if (kind == LineKind::contents) noteSent(id);
-  store().webClient().post(QStringLiteral("/doc/line/save"), body, this, [done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/doc/line/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
@@ -87,7 +87,7 @@ void SyncService::updateExtraApi(const QString &id, const QString &name, const Q
     return QByteArray::fromStdString(b.dump());
   };
   auto send = [this, id, done = std::move(done)](QByteArray payload) {
-    store().webClient().postRaw(QStringLiteral("/doc/extra-save"), std::move(payload), this, [this, id, done](WebClient::RawReply raw) {
+    services_.web().postRaw(QStringLiteral("/doc/extra-save"), std::move(payload), this, [this, id, done](WebClient::RawReply raw) {
       const WebResult r = WebClient::decode(raw);
       if (!r.ok()) {
         if (done) done(sendError(r.failure->message));
@@ -126,7 +126,7 @@ OJson sendSyncTimeOf(const OJson &data) {
 void SyncService::deleteDocApi(const QString &id, bool inBin, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"status", inBin ? 1 : 2}};
-  store().webClient().post(QStringLiteral("/doc/recycle/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/doc/recycle/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
     if (r.ok()) takeSyncTime(id, sendSyncTimeOf(r.data));
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
@@ -135,7 +135,7 @@ void SyncService::deleteDocApi(const QString &id, bool inBin, ResultDone done) {
 void SyncService::favDocApi(const QString &id, bool isFav, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"status", isFav ? 1 : 2}};
-  store().webClient().post(QStringLiteral("/doc/like/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/doc/like/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
     if (r.ok()) takeSyncTime(id, sendSyncTimeOf(r.data));
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
@@ -145,7 +145,7 @@ void SyncService::deleteForeverDocApi(const QStringList &ids, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   OJson list = OJson::array();
   for (const QString &id : ids) list.push_back(jsonutil::toStd(id));
-  store().webClient().post(QStringLiteral("/doc/delete"), OJson{{"docIds", list}}, this, [done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/doc/delete"), OJson{{"docIds", list}}, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
@@ -153,7 +153,7 @@ void SyncService::deleteForeverDocApi(const QStringList &ids, ResultDone done) {
 void SyncService::docTagApi(const QString &id, const QString &tagName, int status, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"tagName", jsonutil::toStd(tagName)}, {"status", status}};
-  store().webClient().post(QStringLiteral("/tag/save"), body, this, [done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/tag/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }

@@ -121,7 +121,7 @@ void SyncService::setIsUpdating(bool flag) {
 
 void SyncService::checkUpdateApi(ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  store().webClient().post(QStringLiteral("/doc/check-user"), OJson{{"updateTime", store().state().lastUpdateTime}}, this,
+  services_.web().post(QStringLiteral("/doc/check-user"), OJson{{"updateTime", store().state().lastUpdateTime}}, this,
              needSyncAnswer(std::move(done)));
 }
 
@@ -148,7 +148,7 @@ OJson SyncService::checkAllBody() const {
 
 void SyncService::checkNotesUpdateApi(ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  store().webClient().post(QStringLiteral("/doc/check-all"), checkAllBody(), this, [done = std::move(done)](const WebResult &r) {
+  services_.web().post(QStringLiteral("/doc/check-all"), checkAllBody(), this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done(syncError(r.failure->message));
     if (!r.data.is_array()) return done(syncError(syncServiceError()));
@@ -235,7 +235,7 @@ void SyncService::sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upl
   const qint64 textBytes = replyLimits_.second > 0 ? replyLimits_.second : defaults.textBytes;
   auto reader = batch->saved ? std::make_shared<sync_batch::ReplyReader>(*batch->saved, batch->cipher, textBytes)
                              : std::make_shared<sync_batch::ReplyReader>(batch->sent, batch->cipher, textBytes);
-  store().webClient().postStreamed(
+  services_.web().postStreamed(
       batch->saved ? QStringLiteral("/doc/save") : QStringLiteral("/doc/list"), std::move(upload.body), this, reader,
       jobs::Pool::sync,
       [this, batch, reader](WebClient::RawReply raw) {
@@ -364,7 +364,7 @@ bool SyncService::keepUnsent(ServiceNote &note) {
 void SyncService::checkNoteVersion(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   if (EntityPtr e = store().state().entityMap.value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
-  store().webClient().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
+  services_.web().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
              needSyncAnswer(std::move(done)));
 }
 

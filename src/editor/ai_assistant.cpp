@@ -159,7 +159,7 @@ void AiAssistant::submit() {
   // While an answer is awaited the field holds the busy text: nothing is sent.
   if (busy_ || !editor_ || !editor_->note().editContext || !editor_->note().entity) return;
   const QString question =
-      cleanQuestion(field_.text(), store_ ? store_->state().deployment.blockedPhrases() : QStringList());
+      cleanQuestion(field_.text(), store_ ? NoteServices::of(*store_).deployment().blockedPhrases() : QStringList());
   if (question.isEmpty()) return;
   const QString paragraphId = placeQuestion(*editor_->note().editContext, question);
   if (paragraphId.isEmpty()) return;

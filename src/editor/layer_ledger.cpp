@@ -68,7 +68,7 @@ LayerLedger::LayerLedger(NoteMachine *store, QObject *parent) : QObject(parent),
   if (store_)
     connect(&NoteServices::of(*store_).sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
       if (id.isEmpty() || id != noteId_) return;
-      if (const EntityPtr note = store_->getEntityById(id); note && note->isContentLoaded()) startOver(*note);
+      if (const ConstEntityPtr note = store_->getEntityById(id); note && note->isContentLoaded()) startOver(*note);
     });
 }
 

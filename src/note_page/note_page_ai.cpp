@@ -84,7 +84,7 @@ void NotePage::placeAi() {
 
 void NotePage::showAiReport() {
   if (!dialogs_) return;
-  const QString mail = nm_ ? nm_->state().deployment.supportMail() : Deployment::current().supportMail();
+  const QString mail = nm_ ? NoteServices::of(*nm_).deployment().supportMail() : Deployment::current().supportMail();
   dialogs_->notice(QStringLiteral("举报AI生成内容"),
                    QStringLiteral("若您认为AI生成内容有违规、违法、不符合社会基本道德规范、令人不适应等内容，请截图并邮件至") +
                        u'\n' + mail + u'\n' + QStringLiteral("我们会尽快处理"),

@@ -187,7 +187,7 @@ void PageExport::finishPicture() {
 
 void PageExport::showExportFileDialog() {
   const EntityPtr note = em_->note().entity;
-  if (!dialogs_ || !note) return;
+  if (!dialogs_ || !note || !nm_) return;
   const QString fileName = note->title + QLatin1Char('-') + note->id;
   static const QStringList formats{QStringLiteral("markdown"), QStringLiteral("txt")};
   dialogs_->choose(
@@ -195,7 +195,7 @@ void PageExport::showExportFileDialog() {
       guard(lcPageExport, "file dialog",
             [this, note, fileName](std::optional<int> chosen) {
               if (!chosen || *chosen < 0) return;
-              transfer::exportNoteFile(nm_, fileName, *chosen == 1 ? QStringLiteral("txt") : QStringLiteral("md"),
+              transfer::exportNoteFile(nm_->files(), fileName, *chosen == 1 ? QStringLiteral("txt") : QStringLiteral("md"),
                                        note->title, note->content.value_or(QString()), this,
                                        guard(lcPageExport, "file saved", [this](bool ok) {
                                          if (!toasts_) return;

@@ -163,7 +163,7 @@ void AccountSyncPage::showSupport() {
   if (!context().dialogs || !context().noteMachine) return;
   ChooseOptions extra;
   extra.confirmCaption = QStringLiteral("关闭");
-  extra.content = support_contact::content(context().noteMachine->state().deployment.supportMail(),
+  extra.content = support_contact::content(NoteServices::of(*context().noteMachine).deployment().supportMail(),
                                            support_contact::Order::pictureFirst);
   context().dialogs->choose(QStringLiteral("添加客服QQ"), {}, -1, this, [](std::optional<int>) {}, extra);
 }

@@ -89,7 +89,7 @@ void HomePage::userInit() {
   QPointer<HomePage> self(this);
   NoteServices::of(*store).account().tokenStore().whenLoaded(this, [self] {
     NoteMachine *store = self ? self->context().noteMachine : nullptr;
-    if (!store || NoteServices::of(*store).account().tokenStore().token().isEmpty() || store->state().deployment.siteUrl().isEmpty()) return;
+    if (!store || NoteServices::of(*store).account().tokenStore().token().isEmpty() || NoteServices::of(*store).deployment().siteUrl().isEmpty()) return;
     // An expired or missing login signs out locally inside getUserInfoApi.
     NoteServices::of(*store).account().getUserInfoApi([self](const QVariantMap &result) {
       if (!self) return;

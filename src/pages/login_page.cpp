@@ -52,7 +52,7 @@ LoginPage::LoginPage(const AppContext &context, QWidget *parent)
   connect(links, &QLabel::linkActivated, this, [this](const QString &path) {
     guarded(lcLoginPage, "agreement link", [&] {
       if (this->context().noteMachine)
-        QDesktopServices::openUrl(QUrl(this->context().noteMachine->state().deployment.siteUrl() + path));
+        QDesktopServices::openUrl(QUrl(NoteServices::of(*this->context().noteMachine).deployment().siteUrl() + path));
     });
   });
   auto *agreeRow = new QHBoxLayout;

@@ -185,7 +185,7 @@ void SettingsPageState::setMoveProgress(const QString &text) {
 
 void SettingsPageState::openSitePage(const QString &page) {
   if (!context_.noteMachine) return;
-  const QUrl url = appearance::sitePage(context_.noteMachine->state().deployment.siteUrl(), page);
+  const QUrl url = appearance::sitePage(NoteServices::of(*context_.noteMachine).deployment().siteUrl(), page);
   if (!url.isValid()) return;
   if (!QDesktopServices::openUrl(url)) qCWarning(lcSettings) << "Could not launch" << url.toString();
 }
@@ -194,7 +194,7 @@ void SettingsPageState::showContact() {
   if (!beginAsking()) return;
   ChooseOptions extra;
   extra.confirmCaption = QStringLiteral("关闭");
-  extra.content = support_contact::content(context_.noteMachine->state().deployment.supportMail(), support_contact::Order::mailFirst);
+  extra.content = support_contact::content(NoteServices::of(*context_.noteMachine).deployment().supportMail(), support_contact::Order::mailFirst);
   context_.dialogs->choose(QStringLiteral("添加客服QQ，反馈问题或建议"), {}, -1, this,
                            [this](std::optional<int>) { endAsking(); }, extra);
 }

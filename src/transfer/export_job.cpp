@@ -26,7 +26,7 @@ ExportSnapshot takeExportSnapshot(const NoteMachine &machine, const QString &ext
     const QString &id = walk[i];
     if (seen.contains(id)) continue;
     seen.insert(id);
-    const EntityPtr e = machine.getEntityById(id);
+    const ConstEntityPtr e = machine.getEntityById(id);
     if (!e) {
       ++s.total;  // read from its file; counted as live until then
       continue;

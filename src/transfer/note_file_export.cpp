@@ -2,11 +2,11 @@
 
 #include "base/file.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "base/storage.h"
-#include "dataMachine/machine.h"
+#include "dataMachine/data_folder_files.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 #include "transfer/export_links.h"
-#include "base/job.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,26 +58,26 @@ void writeOnWorker(const QString &path, const QString &title, const QString &con
 }
 }  // namespace
 
-void exportNoteFile(const NoteMachine *store, const QString &name, const QString &extension, const QString &title,
+void exportNoteFile(const DataFolderFiles &files, const QString &name, const QString &extension, const QString &title,
                     const QString &content, const QObject *context, std::function<void(bool)> done) {
   QString proposed = name + u'.' + extension;
   proposed.replace(u'/', u'-').replace(u'\\', u'-');
-  const QString filesDir = file::localPath() + QStringLiteral("/file");
   file::askExportPath(proposed, extension, context,
-                      [store = QPointer<const NoteMachine>(store), title, content, filesDir,
+                      [files = QPointer<const DataFolderFiles>(&files), title, content,
                        context = QPointer<const QObject>(context), done = std::move(done)](std::optional<QString> chosen) {
                         if (!context) return;
-                        if (!chosen) {
+                        if (!chosen || !files) {
                           if (done) done(false);
                           return;
                         }
-                        auto write = [path = *chosen, title, content, filesDir, context, done] {
-                          writeOnWorker(path, title, content, filesDir, context, done);
+                        // The folder as its owner holds it when the job starts.
+                        auto write = [path = *chosen, title, content, files, context, done] {
+                          writeOnWorker(path, title, content, files->folder() + QStringLiteral("/file"), context, done);
                         };
                         // A stored file still queued with the store's writer (a first
                         // start's guide pictures) is copied once it is on disk.
-                        if (store && store->files().whenWritten(store->files().storedFilesWriting(content), store.data(),
-                                                        guard(lcNoteFileExport, "note export", write)))
+                        if (files->whenWritten(files->storedFilesWriting(content), files.data(),
+                                               guard(lcNoteFileExport, "note export", write)))
                           return;
                         write();
                       });

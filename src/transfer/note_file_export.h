@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-class NoteMachine;
+class DataFolderFiles;
 
 namespace transfer {
 
@@ -20,10 +20,12 @@ int writeNoteFile(const QString &path, const QString &title, const QString &cont
 
 // UI thread: asks where to save a file proposed as name + "." + extension,
 // writes it on a worker and tells done(true) when written, done(false) when
-// the user cancelled or the write failed; nothing once context is gone. The
-// stored files the content names that the store (may be null) is still
-// writing are waited for first.
-void exportNoteFile(const NoteMachine *store, const QString &name, const QString &extension, const QString &title,
+// the user cancelled or the write failed (or the store's files went first);
+// nothing once context is gone. The stored files the content names that the
+// store is still writing are waited for first. The job reads the stored
+// files of the data folder that files holds as it starts: a move finishing
+// while it runs leaves it on the old folder.
+void exportNoteFile(const DataFolderFiles &files, const QString &name, const QString &extension, const QString &title,
                     const QString &content, const QObject *context, std::function<void(bool)> done);
 
 }  // namespace transfer

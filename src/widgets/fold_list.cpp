@@ -432,7 +432,7 @@ void FoldList::activate(int row, Part part) {
       else if (part == Part::add) {
         if (actions_) actions_->addChild(r.id);
       } else if (part == Part::menu) {
-        EntityPtr e = store->getEntityById(r.id);
+        ConstEntityPtr e = store->getEntityById(r.id);
         if (!e) return;
         const QString id = r.id;
         popupMenu(nav::rowMenu(*e), below(Part::menu), [this, id](const QString &v) { runRowMenu(id, v); });
@@ -461,7 +461,7 @@ void FoldList::popupMenu(const QList<nav::MenuEntry> &entries, const QPoint &glo
 
 void FoldList::runRowMenu(const QString &id, const QString &value) {
   NoteMachine *store = context_.noteMachine;
-  EntityPtr e = store ? store->getEntityById(id) : nullptr;
+  ConstEntityPtr e = store ? store->getEntityById(id) : nullptr;
   if (!e) return;
   if (value == QLatin1String("delete")) {
     if (actions_) actions_->deleteNote(id);
@@ -498,7 +498,7 @@ void FoldList::runTagMenu(const QString &tag, const QString &value) {
 
 void FoldList::toggleFold(const QString &id) {
   NoteMachine *store = context_.noteMachine;
-  EntityPtr e = store ? store->getEntityById(id) : nullptr;
+  ConstEntityPtr e = store ? store->getEntityById(id) : nullptr;
   if (!e) return;
   if (!e->isOpen) {
     QPointer<NoteMachine> target(store);
@@ -595,8 +595,8 @@ void FoldList::drop(const QString &draggedId, const QString &targetId) {
   auto move = [target, draggedId, targetId](bool isChild) {
     if (!target) return;
     guarded(lcNav, "move", [&] {
-      EntityPtr note = target->getEntityById(draggedId);
-      EntityPtr to = targetId.isEmpty() ? nullptr : target->getEntityById(targetId);
+      ConstEntityPtr note = target->getEntityById(draggedId);
+      ConstEntityPtr to = targetId.isEmpty() ? nullptr : target->getEntityById(targetId);
       if (!note || (!targetId.isEmpty() && !to)) return;
       // The tree may have changed while the dialog was open.
       if (!nav::canAccept(*target, draggedId, targetId)) return;

@@ -95,7 +95,7 @@ void HomeActions::runStep(const std::function<void()> &step) {
 
 void HomeActions::afterRead(const QString &id, std::function<void(ReadLayers &&)> step) {
   NoteMachine *store = context_.noteMachine;
-  const EntityPtr known = store->getEntityById(id);
+  const ConstEntityPtr known = store->getEntityById(id);
   if (!known) {
     later(delays().step, [step = std::move(step)] { step(ReadLayers()); });
     return;
@@ -161,7 +161,7 @@ std::function<void(const QVariantMap &)> HomeActions::answered(std::function<voi
 
 void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
   NoteMachine *store = context_.noteMachine;
-  EntityPtr e = store->getEntityById(id);
+  ConstEntityPtr e = store->getEntityById(id);
   if (!e) return;
   auto isOk = [](const QVariantMap &m) { return m.value(QStringLiteral("status")) == QLatin1String("OK"); };
   NoteServices::of(*store).sync().checkNoteVersion(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
@@ -177,7 +177,7 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
       later(delays().step, [this, id] {
         busy();
         NoteMachine *store = context_.noteMachine;
-        if (EntityPtr again = store->getEntityById(id); again && context_.editorMachine)
+        if (EntityPtr again = store->state().entityMap.value(id); again && context_.editorMachine)
           context_.editorMachine->reInit(again);
         store->refresh();
       });
@@ -191,7 +191,7 @@ void HomeActions::openNote(const QString &id) {
   afterRead(id, [this, id](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
     store->switchEntityOnly(id);
-    if (EntityPtr e = store->getEntityById(id); e && store->state().currentEntity && context_.editorMachine)
+    if (ConstEntityPtr e = store->getEntityById(id); e && store->state().currentEntity && context_.editorMachine)
       context_.editorMachine->reInit(store->state().currentEntity, std::move(layers));
     store->refresh();
     exchange(id, false);
@@ -258,12 +258,12 @@ void HomeActions::addChild(const QString &parentId) {
 void HomeActions::deleteNote(const QString &id) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  EntityPtr e = store->getEntityById(id);
+  ConstEntityPtr e = store->getEntityById(id);
   if (!e) return;
   auto run = [this, id](bool withChildren) {
     busy();
     later(delays().step, [this, id, withChildren] {
-      if (EntityPtr rec = context_.noteMachine->getEntityById(id)) context_.noteMachine->deleteEntity(rec, withChildren);
+      if (ConstEntityPtr rec = context_.noteMachine->getEntityById(id)) context_.noteMachine->deleteEntity(rec, withChildren);
       loadOpen();
     });
   };

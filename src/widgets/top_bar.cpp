@@ -201,7 +201,7 @@ bool TopBar::hasNote() const {
 
 bool TopBar::inOpenPath(const QString &id) const {
   const NoteMachine *store = context_.noteMachine;
-  EntityPtr e = store ? store->state().currentEntity : nullptr;
+  ConstEntityPtr e = store ? store->state().currentEntity : nullptr;
   // Bounded: a damaged tree may hold a cycle.
   for (int depth = 0; e && depth < 1000; ++depth) {
     if (e->id == id) return true;

@@ -330,7 +330,7 @@ TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
   f.close();
   stored["paint"] = "garbage";
   file::writeAbsolute(path, QByteArray::fromStdString(stored.dump()));
-  store().getEntityById(id)->clearContent();
+  store().state().entityMap.value(id)->clearContent();
   const size_t before = toasts->cards().size();
 
   em->setIsInit(true);

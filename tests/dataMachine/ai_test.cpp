@@ -19,7 +19,7 @@ protected:
     d.setSiteUrl(fake.url());
     d.setAiUrl(fake.url());
     d.setAiApiKey(FakeService::aiKey());
-    m->setDeployment(d);
+    NoteServices::of(*m).setDeployment(d);
   }
   OJson sentMessages(int i) {
     return OJson::parse(fake.requestsTo(TextGenClient::path()).at(i).body.toStdString())["input"]["messages"];

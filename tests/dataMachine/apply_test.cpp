@@ -155,7 +155,7 @@ TEST_F(StoreTest, AChangeByIdUpdatesTheRecordsItNamesAndWritesThem) {
     EXPECT_FALSE(m->state().entityMap.contains(QStringLiteral("missing"))) << k.name;
     for (const Expect &e : k.expected) {
       const QString id = e.id == "a" ? a->id : fresh->id;
-      const EntityPtr held = m->getEntityById(id);
+      const ConstEntityPtr held = m->getEntityById(id);
       ASSERT_TRUE(held) << k.name;
       EXPECT_EQ(held->title, e.title) << k.name;
       if (!e.summary.isEmpty()) {

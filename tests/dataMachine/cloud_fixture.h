@@ -19,8 +19,8 @@ protected:
     m = load();
     Deployment d;
     ASSERT_TRUE(Deployment::forServer(fake.url(), &d));
-    m->setDeployment(d);
-    m->setTimeouts(30000, 30000);
+    NoteServices::of(*m).setDeployment(d);
+    NoteServices::of(*m).setTimeouts(30000, 30000);
     NoteServices::of(*m).account().setToken(fake.signIn(QStringLiteral("13900000000")));
     setUserFields(*m, {{"id", "u1"}, {"phone", "13900000000"}, {"cloud", true}});
     NoteServices::of(*m).sync().setMd5key(QStringLiteral("sync-password"));

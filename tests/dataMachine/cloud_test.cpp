@@ -143,7 +143,7 @@ TEST_F(CloudFilesTest, UploadIsASignedFormAndCountsOnlyWithItsStatus) {
   EXPECT_TRUE(up[0].header("os").isEmpty());
 
   // The store refuses or never answers: false, the block idle.
-  m->setTimeouts(2000, 800);
+  NoteServices::of(*m).setTimeouts(2000, 800);
   for (const FakeService::Reply &r : {FakeService::Reply{Fault::none, 403, "<Error/>"}, FakeService::Reply{Fault::none, 500},
                                       FakeService::Reply{Fault::html}, FakeService::Reply{Fault::cutBody, 200, "0123456789"},
                                       FakeService::Reply{Fault::reset}, FakeService::Reply{Fault::silence}}) {
@@ -198,7 +198,7 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
   const QString address = fake.url() + "/files/u1/pic.png";
   m->waitForWrites();  // the guide's pictures are whole before the folder is looked at
   // Failures leave no file behind: not found, an HTML page, a cut body, a reset, silence.
-  m->setTimeouts(2000, 800);
+  NoteServices::of(*m).setTimeouts(2000, 800);
   for (const FakeService::Reply &r : {FakeService::Reply{Fault::none, 404}, FakeService::Reply{Fault::html},
                                       FakeService::Reply{Fault::cutBody, 200, QByteArray(1000, 'x')},
                                       FakeService::Reply{Fault::reset}, FakeService::Reply{Fault::silence}}) {
@@ -225,7 +225,7 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
 // answers once the writer has written the shipped picture.
 TEST_F(CloudFilesTest, AGuidePictureStillQueuedIsNotFetched) {
   NoteMachine::delays().reduceDownload = 0;
-  const Deployment d = m->state().deployment;
+  const Deployment d = NoteServices::of(*m).deployment();
   m.reset();
   QDir(data).removeRecursively();
   QDir().mkpath(data + "/entity");
@@ -235,7 +235,7 @@ TEST_F(CloudFilesTest, AGuidePictureStillQueuedIsNotFetched) {
   {
     WriterHold held;
     m = load();
-    m->setDeployment(d);
+    NoteServices::of(*m).setDeployment(d);
     fake.clearRequests();
     EXPECT_EQ(NoteServices::of(*m).sync().reduceUrl("{FILE}/windows.png||" + remote), files() + "windows.png");
     NoteServices::of(*m).sync().downloadFileFromUrl(remote, "windows.png", [&](bool ok, const QString &) { answer = ok; });
@@ -338,7 +338,7 @@ TEST_F(CloudFilesTest, AScanWhoseStoreGoesAnswersNothing) {
   }
   ASSERT_TRUE(m->waitForWrites());
   for (const QString &id : m->state().allNoteList)
-    if (id != m->state().curEntityId) m->getEntityById(id)->clearContent();
+    if (id != m->state().curEntityId) m->unloadNote(m->getEntityById(id));
   bool answered = false;
   NoteServices::of(*m).sync().allFileSync([&](int) { answered = true; });
   EXPECT_EQ(jobs::activeCount(jobs::Pool::cloudScan), 1);  // 300 notes take a while to read

@@ -41,7 +41,7 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   file::writeAbsolute(source, "x");
   Deployment d;
   d.setFileHostUrl("https://files.example/");
-  m->setDeployment(d);
+  NoteServices::of(*m).setDeployment(d);
   store_testing::setAccount(*m, {{"id", "u7"}, {"cloud", true}});
   EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
   NoteServices::of(*m).sync().setMd5key("abc");
@@ -50,10 +50,10 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);
   // The deployment gives the file host without its final "/"; none names no copy.
   d.setFileHostUrl("https://files.example");
-  m->setDeployment(d);
+  NoteServices::of(*m).setDeployment(d);
   EXPECT_EQ(NoteServices::of(*m).storedFiles().remoteFileAddress("n.pdf"), "https://files.example/u7/n.pdf");
   d.setFileHostUrl("");
-  m->setDeployment(d);
+  NoteServices::of(*m).setDeployment(d);
   EXPECT_EQ(NoteServices::of(*m).storedFiles().remoteFileAddress("n.pdf"), "");
   store_testing::setAccount(*m, {{"id", ""}});
   EXPECT_EQ(NoteServices::of(*m).storedFiles().saveWithoutUploadFile(source, 1).split("||").size(), 2);

@@ -100,7 +100,7 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   EXPECT_FALSE(m->getEntityById("a-1")->isContentLoaded());
 
   NoteFileRead fresh = m->files().readNote(QStringLiteral("a-1"));
-  const EntityPtr held = m->getEntityById("a-1");
+  const ConstEntityPtr held = m->getEntityById("a-1");
   EXPECT_TRUE(m->offerNoteFile(std::move(fresh)));
   // The record is filled in place, as reading it on demand does.
   EXPECT_EQ(m->getEntityById("a-1"), held);
@@ -120,7 +120,7 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
 TEST_F(LargeNoteFile, ANoteReadFromTheStoresSourceIsTakenOnlyWhileNothingWasQueuedSince) {
   writeJson("db.json", index({note("b-1", "B"), note("a-1", "A", 0, {}, "file text\n\n")}));
   auto m = load();
-  const EntityPtr a = m->getEntityById("a-1");
+  const ConstEntityPtr a = m->getEntityById("a-1");
   ASSERT_FALSE(a->isContentLoaded());
   auto readNow = [&](const QString &id) {
     return m->files().snapshot().read(id);

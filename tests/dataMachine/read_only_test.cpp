@@ -26,7 +26,7 @@ std::string brokenRule(const NoteMachine &m) {
   auto dup = [](const QStringList &l) { return QSet<QString>(l.begin(), l.end()).size() != l.size(); };
   if (dup(m.state().allNoteList) || dup(m.state().foldList) || dup(m.state().recycleList) || dup(m.state().favList)) return "a list holds an id twice";
   for (const QString &id : m.state().allNoteList) {
-    EntityPtr e = m.getEntityById(id);
+    ConstEntityPtr e = m.getEntityById(id);
     if (!e) return "live note without record: " + id.toStdString();
     if (e->status != 0) return "live note with status: " + id.toStdString();
     if (m.state().recycleList.contains(id)) return "live note in the bin: " + id.toStdString();
@@ -35,7 +35,7 @@ std::string brokenRule(const NoteMachine &m) {
       return "live note not in the tree: " + id.toStdString();
   }
   for (const QString &id : m.state().recycleList) {
-    EntityPtr e = m.getEntityById(id);
+    ConstEntityPtr e = m.getEntityById(id);
     if (e && (e->status != 1 || !e->parent.isEmpty() || !e->children.isEmpty()))
       return "binned note keeps tree or status: " + id.toStdString();
   }

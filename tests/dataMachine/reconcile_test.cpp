@@ -40,7 +40,7 @@ TEST_F(StoreTest, NoteFilesNewerThanTheIndexUpdateTheirRecords) {
   writeJson("entity/recycled-1.json", r2.toJson());
 
   auto m = load();
-  EntityPtr e = m->getEntityById("edited-1");
+  ConstEntityPtr e = m->getEntityById("edited-1");
   ASSERT_TRUE(e);
   // The note files are looked at on a job: the load itself leaves the
   // records as the index has them (but the open note's, read whole).

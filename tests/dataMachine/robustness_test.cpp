@@ -133,7 +133,7 @@ TEST_F(RobustnessTest, LinksLeadingOutOfTheDataFolderAreNotFollowed) {
   EXPECT_EQ(failed.count(), 1);
   m->toggleFav("b-1");
   m->setToSecret(m->getEntityById("b-1"), true);
-  EntityPtr full = m->getEntityById("b-1");
+  EntityPtr full = m->state().entityMap.value("b-1");
   full->content = QStringLiteral("would be written outside");
   failed.clear();
   EXPECT_FALSE(m->updateEntity("b-1", {.title = QStringLiteral("changed")}));

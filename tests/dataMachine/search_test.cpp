@@ -200,11 +200,11 @@ TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
   QSignalSpy spy(&m->search(), &NoteSearch::rowsChanged);
   m->search().placeAfterChange("n-other");
   EXPECT_EQ(spy.count(), 0);
-  m->getEntityById("n-mind")->update({.title = "edited"});
+  m->state().entityMap.value("n-mind")->update({.title = "edited"});
   m->search().placeAfterChange("n-mind");
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(ids().first(), "n-mind");
-  m->getEntityById("n-tag")->title = "renamed";
+  m->state().entityMap.value("n-tag")->title = "renamed";
   m->search().refreshTexts();
   EXPECT_EQ(m->search().rows()[ids().indexOf("n-tag")].title, "renamed");
 }
@@ -321,7 +321,7 @@ TEST_F(SearchTest, AQueryAfterTheBoxIsEmptiedSeesLaterChanges) {
          s.setCurFoldType("ALL");
        },
        {"n-mind", "n-tag", "n-todo"}},
-      {"tagged", [](NoteMachine &s) { ASSERT_TRUE(s.tagNote(s.getEntityById("n-other"), "todo")); },
+      {"tagged", [](NoteMachine &s) { ASSERT_TRUE(s.tagNote(s.state().entityMap.value("n-other"), "todo")); },
        {"n-mind", "n-other", "n-tag", "n-todo"}},
       {"title", [](NoteMachine &s) { ASSERT_TRUE(s.updateEntity("n-todo", {.title = QStringLiteral("done")})); },
        {"n-mind", "n-other", "n-tag"}},

@@ -105,7 +105,7 @@ TEST_F(FontTest, OnlyACompleteFontIsKept) {
   }
   // No file host: nothing is asked.
   auto m = machine();
-  m->setDeployment(Deployment());
+  NoteServices::of(*m).setDeployment(Deployment());
   QFile::remove(data + "/fonts/simfang.ttf");
   fake.clearRequests();
   std::optional<bool> ok;

@@ -97,9 +97,9 @@ TEST_F(SignalsTest, ANoteThatCannotBeReadSaysTheErrorText) {
 }
 
 TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
-  m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("first")});
+  m->saveEditedEntity(m->state().entityMap.value("b-1"), {.title = QStringLiteral("first")});
   heard = {};
-  m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("again")});
+  m->saveEditedEntity(m->state().entityMap.value("b-1"), {.title = QStringLiteral("again")});
   EXPECT_EQ(heard, (Heard{.notes = {{"b-1"}}}));
   EXPECT_EQ(m->search().rows().first().title, "again");
 }
@@ -111,14 +111,14 @@ TEST_F(SignalsTest, AnAutosaveThatMovesItsNoteUpSaysOnlyItsRecord) {
   // The fixture's notes are made within a millisecond or two: a save in the
   // top note's millisecond would tie it, so the save is dated just after it.
   const qint64 top = m->search().rows().first().updateTime;
-  m->saveEditedEntity(m->getEntityById(second), {.title = QStringLiteral("up"), .updateTime = top + 1});
+  m->saveEditedEntity(m->state().entityMap.value(second), {.title = QStringLiteral("up"), .updateTime = top + 1});
   EXPECT_EQ(heard, (Heard{.notes = {{second}}}));
   EXPECT_EQ(m->search().rows().first().id, second);
   EXPECT_EQ(m->search().rowOf(second), 0);
 }
 
 TEST_F(SignalsTest, OneOperationNamesEveryRecordItWroteOnce) {
-  EntityPtr a = m->getEntityById("a-1"), b = m->getEntityById("b-1");
+  ConstEntityPtr a = m->getEntityById("a-1"), b = m->getEntityById("b-1");
   m->moveEntity(b, a, true);
   EXPECT_EQ(heard, (Heard{.notes = {{"a-1", "b-1"}}, .lists = 1}));
 

@@ -134,7 +134,7 @@ protected:
   // True when each note of ids carries its position in the list.
   static bool numbered(const NoteMachine &m, const QStringList &ids) {
     for (int i = 0; i < ids.size(); ++i) {
-      EntityPtr e = m.getEntityById(ids[i]);
+      ConstEntityPtr e = m.getEntityById(ids[i]);
       if (!e || e->askParentId != QString::number(i)) return false;
     }
     return true;

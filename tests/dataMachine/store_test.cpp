@@ -321,7 +321,7 @@ TEST_F(StoreTest, MissingNoteFileGivesNoneAndErrorText) {
   writeJson("db.json", index({a}));
   auto m = load();
   QFile::remove(data + "/entity/a-1.json");
-  m->getEntityById("a-1")->clearContent();
+  m->state().entityMap.value("a-1")->clearContent();
   EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
   EXPECT_EQ(m->state().errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理 entityVos has this entity"));
   EXPECT_EQ(m->getEntityDetailById("nope"), nullptr);
@@ -342,7 +342,7 @@ TEST_F(StoreTest, UndecodableNoteFileGivesErrorText) {
   for (const QByteArray &bytes : cases) {
     SCOPED_TRACE(bytes.toStdString());
     write("entity/a-1.json", bytes);
-    m->getEntityById("a-1")->clearContent();
+    m->state().entityMap.value("a-1")->clearContent();
     m->setErrorTxt();
     EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
     EXPECT_EQ(m->state().errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理"));

@@ -34,7 +34,7 @@ protected:
     Deployment d;
     d.setSiteUrl(fake.url());
     d.setFileHostUrl(fake.url());
-    m->setDeployment(d);
+    NoteServices::of(*m).setDeployment(d);
     return m;
   }
 

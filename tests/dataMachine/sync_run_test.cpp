@@ -83,7 +83,7 @@ TEST_F(SyncTest, OneRunAtATime) {
   QObject::connect(&runs, &SyncRuns::runStarted, [&](SyncCopy c) { started << c; });
   QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { finished << r.copy; });
   // The first run hangs on a silent check until its time-out.
-  m->setTimeouts(2000, 1500);
+  NoteServices::of(*m).setTimeouts(2000, 1500);
   fake.script("/api/doc/check-user", {Fault::silence, 200, {}});
   EXPECT_EQ(runs.start(SyncCopy::home), SyncRuns::Start::started);
   EXPECT_EQ(runs.start(SyncCopy::home), SyncRuns::Start::ignored);

@@ -104,7 +104,7 @@ TEST_F(SyncTest, TwoDataFoldersSyncThroughTheService) {
     if (EntityPtr e = fresh->getEntityDetailById(id); e && e->title == "子笔记") child = e;
   ASSERT_TRUE(child);
   EXPECT_EQ(child->content, QString("机密段落\n\n第二段"));
-  EntityPtr top = fresh->getEntityById(child->parent);
+  ConstEntityPtr top = fresh->getEntityById(child->parent);
   ASSERT_TRUE(top);
   EXPECT_EQ(top->children, QStringList{child->id});
   EXPECT_TRUE(fresh->state().foldList.contains(top->id));
@@ -415,7 +415,7 @@ TEST_F(SyncTest, MergeRules) {
   EXPECT_EQ(ea->updateTime, 123);
   EXPECT_EQ(ea->children, QStringList({"new-now", "new-old"}));  // itself dropped
   EXPECT_TRUE(m->state().foldList.contains("a"));
-  EntityPtr eb = m->getEntityById("b");
+  ConstEntityPtr eb = m->getEntityById("b");
   EXPECT_EQ(eb->tags, QStringList{"本地"});
   EXPECT_EQ(eb->status, 1);
   EXPECT_FALSE(m->state().favList.contains("b"));

@@ -51,7 +51,7 @@ TEST_F(TagsTest, TagList) {
 TEST_F(TagsTest, TaggingANoteIsOneChange) {
   QSignalSpy lists(m.get(), &NoteMachine::listsChanged);
   QSignalSpy notes(m.get(), &NoteMachine::notesChanged);
-  const EntityPtr b = m->getEntityById("b-1");
+  const EntityPtr b = m->state().entityMap.value("b-1");
   ASSERT_TRUE(b);
   EXPECT_TRUE(m->tagNote(b, "新"));
   EXPECT_EQ(b->tags, QStringList{"新"});
@@ -163,7 +163,7 @@ TEST_F(TagsTest, ImportNormalisesAndLinks) {
   const QString dir = testenv::freshDir("import");
   const QString id = note_import::importFile(*m, writeText(dir, "notes.final.md", "x\r\ny\xe2\x80\x8b \xe4\xb8\xad\r\n\r\nz"));
   ASSERT_FALSE(id.isEmpty());
-  EntityPtr e = m->getEntityById(id);
+  ConstEntityPtr e = m->getEntityById(id);
   EXPECT_EQ(e->title, "notes");
   EXPECT_EQ(*e->content, QString::fromUtf8("x\n\ny \xe4\xb8\xad\n\nz\n\n"));
   EXPECT_TRUE(m->state().foldList.contains(id));

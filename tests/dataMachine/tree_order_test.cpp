@@ -32,7 +32,7 @@ protected:
     QStringList out;
     std::function<void(const QStringList &, int)> walk = [&](const QStringList &ids, int depth) {
       for (const QString &id : ids) {
-        const EntityPtr e = m.getEntityById(id);
+        const ConstEntityPtr e = m.getEntityById(id);
         if (!e || e->status != 0) continue;
         out << QString(depth * 2, u' ') + e->title;
         walk(e->children, depth + 1);
@@ -48,7 +48,7 @@ protected:
     qint64 last = -1;
     for (const QString &id : ids) {
       bool ok = false;
-      const EntityPtr e = m.getEntityById(id);
+      const ConstEntityPtr e = m.getEntityById(id);
       const qint64 v = e ? e->askParentId.toLongLong(&ok) : 0;
       if (!ok || v <= last) return false;
       last = v;
@@ -59,7 +59,7 @@ protected:
   static bool placesRise(const NoteMachine &m) {
     if (!rising(m, m.state().foldList)) return false;
     for (const QString &id : m.state().allNoteList)
-      if (const EntityPtr e = m.getEntityById(id); e && !rising(m, e->children)) return false;
+      if (const ConstEntityPtr e = m.getEntityById(id); e && !rising(m, e->children)) return false;
     return true;
   }
 };

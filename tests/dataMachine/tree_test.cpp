@@ -115,7 +115,7 @@ TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
   EntityPtr a = add("a");
   EntityPtr b = add("b");
   b->update({.updateTime = 1});
-  m->getEntityById("seed-1")->update({.updateTime = 2});
+  m->state().entityMap.value("seed-1")->update({.updateTime = 2});
   m->switchEntity(a->id);
   m->deleteEntity(a, false);
   EXPECT_EQ(m->state().curEntityId, "seed-1");

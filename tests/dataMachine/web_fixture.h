@@ -19,7 +19,7 @@ protected:
     Deployment d;
     d.setSiteUrl(fake.url());
     d.setFileHostUrl(fake.url());
-    m->setDeployment(d);
+    NoteServices::of(*m).setDeployment(d);
     return m;
   }
   QVariantMap signIn(NoteMachine &m, const QString &account = "13800000000") {

@@ -18,10 +18,10 @@ TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
   auto m = NoteServices::make(NoteMachine::Options{.startInit = false});
   Deployment d;
   d.setSiteUrl(fake.url());
-  m->setDeployment(d);
+  NoteServices::of(*m).setDeployment(d);
   m->init();
   ASSERT_TRUE(waitFor([&] { return !fake.requests().isEmpty(); }));
-  EXPECT_TRUE(waitFor([&] { return m->webClient().manager()->findChildren<QNetworkReply *>().isEmpty(); }));
+  EXPECT_TRUE(waitFor([&] { return NoteServices::of(*m).web().manager()->findChildren<QNetworkReply *>().isEmpty(); }));
   ASSERT_EQ(fake.requests().size(), 1);
   const FakeService::Request report = fake.requests().first();
   EXPECT_EQ(report.method, "GET");
@@ -60,9 +60,9 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
     QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [&] { ++notified; });
     Deployment d;
     d.setSiteUrl(url);
-    m->setDeployment(d);
+    NoteServices::of(*m).setDeployment(d);
     EXPECT_NO_THROW(m->analysis());
-    EXPECT_TRUE(waitFor([&] { return m->webClient().manager()->findChildren<QNetworkReply *>().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return NoteServices::of(*m).web().manager()->findChildren<QNetworkReply *>().isEmpty(); }));
     ASSERT_TRUE(testenv::runQueued());
     EXPECT_EQ(m->state().errorTxt, errorBefore);
     EXPECT_EQ(notified, 0);

@@ -179,7 +179,7 @@ TEST_F(WriterTest, TheIndexFileIsTheStoresTextOfTheMomentItWasQueued) {
     // What the writer still holds is that text, made on asking.
     EXPECT_EQ(NoteWriter::shared().pending(data + "/db.json").bytes.toStdString(), queued);
     // A change after the copy stays out of this write.
-    m->getEntityById("a-1")->title = QStringLiteral("after the copy");
+    m->state().entityMap.value("a-1")->title = QStringLiteral("after the copy");
   }
   EXPECT_EQ(read("db.json").toStdString(), queued);
   EXPECT_EQ(readJson("db.json")["entityVos"]["a-1"]["title"], "A");

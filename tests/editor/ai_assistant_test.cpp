@@ -33,7 +33,7 @@ protected:
     d.setAiUrl(fake.url());
     d.setAiApiKey(FakeService::aiKey());
     d.setBlockedPhrases({QStringLiteral("禁词"), QStringLiteral("坏")});
-    machine->setDeployment(d);
+    NoteServices::of(*machine).setDeployment(d);
     ai = std::make_unique<AiAssistant>(machine.get(), em.get(), autosave.get());
     QObject::connect(ai.get(), &AiAssistant::error, [this](const QString &t) { errors << t; });
     QObject::connect(ai.get(), &AiAssistant::warning, [this](const QString &t) { warnings << t; });

@@ -40,7 +40,7 @@ protected:
     d.setAiUrl(fake.url());
     d.setAiApiKey(FakeService::aiKey());
     d.setSupportMail(QStringLiteral("help@example.com"));
-    machine->setDeployment(d);
+    NoteServices::of(*machine).setDeployment(d);
     page()->setToastService(&toasts);
     page()->setDialogs(&dialogs);
     if (!signIn) return;

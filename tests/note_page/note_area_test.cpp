@@ -134,7 +134,7 @@ TEST_F(NoteAreaTest, NoteFileWithoutTextOpens) {
   bare.erase("content");
   writeJson(Entity::filePathFor(QStringLiteral("b2")), bare);
   const QByteArray before = read(Entity::filePathFor(QStringLiteral("b2")));
-  machine->getEntityById(QStringLiteral("b2"))->clearContent();
+  machine->state().entityMap.value(QStringLiteral("b2"))->clearContent();
   em->setIsInit(true);
   machine->switchEntity(QStringLiteral("b2"));
   ASSERT_TRUE(machine->state().currentEntity);
@@ -155,7 +155,7 @@ TEST_F(NoteAreaTest, UnreadableNoteShowsTheErrorText) {
   OJson wrongKind = machine->getEntityDetailById(QStringLiteral("b2"))->toJson();
   wrongKind["isShowBg"] = "no";
   writeJson(Entity::filePathFor(QStringLiteral("b2")), wrongKind);
-  machine->getEntityById(QStringLiteral("b2"))->clearContent();
+  machine->state().entityMap.value(QStringLiteral("b2"))->clearContent();
   em->setIsInit(true);
   machine->switchEntity(QStringLiteral("b2"));
   em->reInit(machine->state().currentEntity);

@@ -209,9 +209,9 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
 
 TEST_F(AccountPages, TheSupportDialogShowsThePictureAndTheMail) {
   auto m = machine();
-  Deployment d = m->state().deployment;
+  Deployment d = NoteServices::of(*m).deployment();
   d.setSupportMail("help@k.example");
-  m->setDeployment(d);
+  NoteServices::of(*m).setDeployment(d);
   useRealPages(*m);
   auto *page = open<AccountSyncPage>("/account");
   QTest::mouseClick(page->supportButton(), Qt::LeftButton);

@@ -223,7 +223,7 @@ TEST_F(SettingsPageTest, ADoubleClickOpensOneDialog) {
 
 TEST_F(SettingsPageTest, FontChoicesSetTheFamilyWhenTheFileIsThere) {
   open();
-  store->setDeployment(Deployment());
+  NoteServices::of(*store).setDeployment(Deployment());
   QDir().mkpath(data + "/fonts");
   file::writeAbsolute(data + "/fonts/simkai.ttf", "present");
 
@@ -253,7 +253,7 @@ TEST_F(SettingsPageTest, AFetchEndingAfterALaterChoiceDoesNotSetItsFamily) {
   host.script("/static/fonts/simhei.ttf", {FakeService::Fault::none, 200, font});
   Deployment d;
   d.setFileHostUrl(host.url());
-  store->setDeployment(d);
+  NoteServices::of(*store).setDeployment(d);
   QDir().mkpath(data + "/fonts");
   file::writeAbsolute(data + "/fonts/simkai.ttf", "present");
   // The fetch of the first choice ends after the second choice, already present, was set.
@@ -274,7 +274,7 @@ TEST_F(SettingsPageTest, AFontHostAnsweringNotFoundLeavesTheFamily) {
   host.script("/static/fonts/simhei.ttf", {FakeService::Fault::html, 404, {}});
   Deployment d;
   d.setFileHostUrl(host.url());
-  store->setDeployment(d);
+  NoteServices::of(*store).setDeployment(d);
   tap(Row::fontFamily);
   answerChoice(1);
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }));
@@ -352,7 +352,7 @@ TEST_F(SettingsPageTest, ContactDialogShowsTheSupportMailAndOneCloseButton) {
   open();
   Deployment d;
   d.setSupportMail("help@k.example");
-  store->setDeployment(d);
+  NoteServices::of(*store).setDeployment(d);
   tap(Row::contact);
   EXPECT_EQ(last().title, "添加客服QQ，反馈问题或建议");
   EXPECT_TRUE(last().options.isEmpty());
@@ -405,12 +405,12 @@ TEST_F(SettingsPageTest, SitePagesOpenOnlyWithAnAbsoluteSiteAddress) {
   QDesktopServices::setUrlHandler("http", &recorder, "open");
   Deployment d;
   d.setSiteUrl("https://k.example");
-  store->setDeployment(d);
+  NoteServices::of(*store).setDeployment(d);
   for (Row r : {Row::download, Row::help, Row::agreement, Row::privacy}) tap(r);
   EXPECT_EQ(recorder.opened, QList<QUrl>({QUrl("https://k.example"), QUrl("https://k.example/help/"),
                                           QUrl("https://k.example/userdoc.html"), QUrl("https://k.example/private.html")}));
   recorder.opened.clear();
-  store->setDeployment(Deployment());
+  NoteServices::of(*store).setDeployment(Deployment());
   for (Row r : {Row::download, Row::help, Row::agreement, Row::privacy}) tap(r);
   EXPECT_TRUE(recorder.opened.isEmpty());
   QDesktopServices::unsetUrlHandler("https");

@@ -125,7 +125,7 @@ TEST_F(ExportTest, ControlCharactersInTitlesAndStoredNamesAreCleanedOut) {
   auto m = tree();
   const QString odd = QStringLiteral("odd") + QChar(1) + QStringLiteral("name") + QChar(0x1f) + QStringLiteral(".png");
   write("file/" + odd, "ODD");
-  EntityPtr ideas = m->getEntityById(ids[2]);
+  EntityPtr ideas = m->state().entityMap.value(ids[2]);
   m->saveEditedEntity(ideas, {.title = QStringLiteral("Ide") + QChar(1) + QStringLiteral("as") + QChar(0x1f),
                               .content = "![o]({FILE}/" + odd + ")\n\n"});
   BatchExport e(m.get());

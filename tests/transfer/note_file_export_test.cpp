@@ -81,15 +81,17 @@ TEST_F(NoteFileExportTest, LinkedFilesGoBesideTheFileAndCodeAndLinksReadAsSuch) 
 }
 
 TEST_F(NoteFileExportTest, TheDialogProposesASafeNameAndFailuresSayNo) {
+  auto store = load();
+  const DataFolderFiles &files = store->files();
   QObject page;
   QList<bool> results;
   auto record = [&](bool ok) { results << ok; };
-  transfer::exportNoteFile(nullptr, "a/b\\c-1", "md", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);  // cancelled
+  transfer::exportNoteFile(files, "a/b\\c-1", "md", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);  // cancelled
   EXPECT_EQ(dialog.proposed, "a-b-c-1.md");
   dialog.answer = out + "/out";  // no extension: the format's is added
-  transfer::exportNoteFile(nullptr, "n", "txt", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);
+  transfer::exportNoteFile(files, "n", "txt", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);
   dialog.answer = "/nonexistent-dir/x/out.md";
-  transfer::exportNoteFile(nullptr, "n", "md", "t", "body\n\n", &page, record);
+  transfer::exportNoteFile(files, "n", "md", "t", "body\n\n", &page, record);
   ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 30000));
   EXPECT_EQ(results.count(true), 1);
   EXPECT_EQ(results.first(), false);
@@ -99,6 +101,35 @@ TEST_F(NoteFileExportTest, TheDialogProposesASafeNameAndFailuresSayNo) {
   EXPECT_TRUE(QFileInfo(out + "/out/0aa6.png").isFile());
 }
 
+namespace {
+// Jobs that hold the transfer pool's two threads while it lives: an export
+// job started meanwhile stays queued, where it is counted.
+class TransferPoolHold {
+public:
+  static constexpr int busy = 2;
+  TransferPoolHold() {
+    for (int i = 0; i < busy; ++i)
+      jobs::start({.pool = jobs::Pool::transfer}, [this](jobs::Job &) {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+      });
+  }
+  ~TransferPoolHold() { release(); }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+}  // namespace
+
 // A note exported right after a first start, while a guide picture it shows
 // is still queued with the store's writer, is written once the picture is:
 // the picture is copied beside it and linked.
@@ -106,36 +137,67 @@ TEST_F(NoteFileExportTest, AGuidePictureStillQueuedIsExportedOnceWritten) {
   WriterHold held;
   auto store = load();
   ASSERT_TRUE(store->files().isWriting("file/windows.png"));
-  // Jobs that hold the transfer pool's two threads: an export job started
-  // meanwhile stays queued, where it is counted.
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool open = false;
-  const int busy = 2;
-  for (int i = 0; i < busy; ++i)
-    jobs::start({.pool = jobs::Pool::transfer}, [&](jobs::Job &) {
-      std::unique_lock lock(mutex);
-      cv.wait(lock, [&] { return open; });
-    });
+  TransferPoolHold pool;
+  const int busy = TransferPoolHold::busy;
   QObject page;
   QList<bool> results;
   dialog.answer = out + "/guide.md";
-  transfer::exportNoteFile(store.get(), "guide", "md", "guide", "![w]({FILE}/windows.png)\n\n", &page,
+  transfer::exportNoteFile(store->files(), "guide", "md", "guide", "![w]({FILE}/windows.png)\n\n", &page,
                            [&](bool ok) { results << ok; });
   EXPECT_EQ(jobs::wantedCount(jobs::Pool::transfer), busy);  // not before the picture is written
   NoteWriter::shared().hold(false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::transfer) == busy + 1; }, 30000));
-  {
-    std::lock_guard lock(mutex);
-    open = true;
-  }
-  cv.notify_all();
+  pool.release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 30000));
   EXPECT_EQ(results, QList<bool>{true});
   QFile f(out + "/guide.md");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "# guide\n\n![w](guide/windows.png)\n\n");
   EXPECT_TRUE(QFileInfo(out + "/guide/windows.png").isFile());
+}
+
+// The stored files are read from the folder the store's files hold when
+// the export's job starts, never the program-wide data folder: a move that
+// switched the store before leaves the export on the new folder, one that
+// finishes while the job waits leaves it on the old one.
+TEST_F(NoteFileExportTest, StoredFilesComeFromTheStoresFolderAsTheJobStarts) {
+  const struct {
+    const char *name;
+    bool movedBeforeStart;
+    QByteArray copied;
+  } cases[] = {
+      {"moved-before", true, "NEW"},
+      {"moved-while-queued", false, "OLD"},
+  };
+  auto store = load();
+  write("file/a1.png", "OLD");
+  const QString moved = testenv::freshDir(QStringLiteral("moved-data"));
+  QDir().mkpath(moved + "/file");
+  QFile fresh(moved + "/file/a1.png");
+  ASSERT_TRUE(fresh.open(QIODevice::WriteOnly) && fresh.write("NEW") == 3);
+  fresh.close();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    store->setLocalPath(c.movedBeforeStart ? moved : data);
+    TransferPoolHold pool;
+    QObject page;
+    QList<bool> results;
+    dialog.answer = out + "/" + c.name + ".md";
+    transfer::exportNoteFile(store->files(), c.name, "md", "t", "![p]({FILE}/a1.png)\n\n", &page,
+                             [&](bool ok) { results << ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::transfer) == pool.busy + 1; }, 30000));
+    if (!c.movedBeforeStart) {
+      file::useDataFolder(moved);
+      store->setLocalPath(moved);
+    }
+    pool.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 30000));
+    EXPECT_EQ(results, QList<bool>{true});
+    QFile copy(out + "/" + c.name + "/a1.png");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), c.copied);
+    file::useDataFolder(data);
+  }
 }
 
 TEST(ExportLinkTargets, ReadersFollowTargetsWithSpacesAndBrackets) {

@@ -44,7 +44,7 @@ protected:
     Deployment d;
     d.setSiteUrl(fake.url());
     d.setFileHostUrl(fake.url());
-    store->setDeployment(d);
+    NoteServices::of(*store).setDeployment(d);
     NoteServices::of(*store).sync().setMd5key("secret1");
     ASSERT_TRUE(waitFor([&] { return NoteServices::of(*store).account().tokenStore().isLoaded(); }));
   }
@@ -85,7 +85,7 @@ TEST_F(HomeSync, TheStartUpRunSyncsAndTapsDuringItAreIgnored) {
   openSignedIn();
   // The first check-user answers only after the tap below.
   fake.script("/api/doc/check-user", {FakeService::Fault::silence, 200, {}});
-  store->setTimeouts(3000, 1500);
+  NoteServices::of(*store).setTimeouts(3000, 1500);
   home->userInit();
   ASSERT_TRUE(waitFor([&] { return NoteServices::of(*store).sync().isUpdating(); }));
   EXPECT_EQ(cloud()->iconSize(), QSize(20, 20));
@@ -202,7 +202,7 @@ TEST_F(HomeSync, TheListAndTheTreeTakeARunsChangesPaced) {
   auto inTree = [&](const QString &id) { return tree->rows()[size_t(tree->rowOfNote(id))].text; };
   // The run waits for its first answer.
   fake.script("/api/doc/check-user", {FakeService::Fault::silence, 200, {}});
-  store->setTimeouts(3000, 1500);
+  NoteServices::of(*store).setTimeouts(3000, 1500);
   SyncRuns &runs = SyncRuns::of(*store);
   bool ended = false;
   QObject::connect(&runs, &SyncRuns::runFinished, tree, [&] { ended = true; });

@@ -423,7 +423,7 @@ TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
   open();
   while (!store->state().allNoteList.isEmpty()) {
     const QString id = store->state().curEntityId.isEmpty() ? store->state().allNoteList.first() : store->state().curEntityId;
-    EntityPtr e = store->getEntityById(id);
+    ConstEntityPtr e = store->getEntityById(id);
     ASSERT_TRUE(e);
     if (!e->children.isEmpty()) {
       home->actions()->deleteNote(id);
@@ -486,7 +486,7 @@ TEST_F(Home, ARecordChangeRepaintsItsRowsAlone) {
 
   // The autosave of a note further down moves its row to the top.
   const QString lower = model->row(model->rowCount() - 1).id;
-  store->saveEditedEntity(store->getEntityById(lower), {.title = QStringLiteral("saved")});
+  store->saveEditedEntity(store->state().entityMap.value(lower), {.title = QStringLiteral("saved")});
   settle();
   EXPECT_EQ(heard.moves, 1);
   EXPECT_EQ(heard.resets, 0);

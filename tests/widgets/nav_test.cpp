@@ -170,7 +170,7 @@ TEST(NavRows, AKilledNestedImportLeavesEveryNoteItWroteInTheTree) {
     NoteMachine &m = *mOwned;
     m.init();
     for (const EntityPtr &e : walk.mid(0, c.written)) {
-      const EntityPtr loaded = m.getEntityById(e->id);
+      const ConstEntityPtr loaded = m.getEntityById(e->id);
       ASSERT_TRUE(loaded) << e->id.toStdString();
       EXPECT_EQ(loaded->parent, e->parent);
       if (!loaded->children.isEmpty() && !loaded->isOpen) m.onToggleFold(e->id);

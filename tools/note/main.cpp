@@ -381,7 +381,7 @@ int main(int argc, char **argv) {
   loop.finalCheck();
   settle(loop);
   // The change sends and the writer's queue end before the tool.
-  if (!m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000))
+  if (!m.finishPendingWork(NoteServices::of(m).timeouts().connectMs + NoteServices::of(m).timeouts().receiveMs + 5000))
     return fail(QStringLiteral("the store's requests or writes did not finish"));
   return 0;
 }

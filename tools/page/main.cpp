@@ -338,7 +338,7 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!m.getEntityById(id)) return fail(QStringLiteral("no note %1").arg(id));
-  if (receiveMs > 0) m.setTimeouts(m.state().connectTimeoutMs, receiveMs);
+  if (receiveMs > 0) NoteServices::of(m).setTimeouts(NoteServices::of(m).timeouts().connectMs, receiveMs);
 
   fonts::installSubstitutions();
   ThemeHolder theme;
@@ -542,7 +542,7 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));
   // The exchanges and change sends in flight and the writer's queue end before the tool.
-  if (!m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000))
+  if (!m.finishPendingWork(NoteServices::of(m).timeouts().connectMs + NoteServices::of(m).timeouts().receiveMs + 5000))
     return fail(QStringLiteral("the store's requests or writes did not finish"));
   return 0;
 }

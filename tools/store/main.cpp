@@ -112,7 +112,7 @@ std::optional<QString> takeOption(QStringList &args, const QString &name) {
 QStringList subtree(const NoteMachine &m, const QString &id) {
   QStringList out{id};
   for (qsizetype i = 0; i < out.size(); ++i)
-    if (EntityPtr e = m.getEntityById(out[i]))
+    if (ConstEntityPtr e = m.getEntityById(out[i]))
       for (const QString &c : e->children)
         if (!out.contains(c)) out << c;
   return out;
@@ -202,13 +202,13 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
   }
   if (args.isEmpty()) return usage();
   const QString id = args.takeFirst();
-  EntityPtr e = m.getEntityById(id);
+  ConstEntityPtr e = m.getEntityById(id);
   if (!e) return fail(QStringLiteral("no note %1").arg(id));
   if (command == QLatin1String("move")) {
     const bool child = args.removeAll("--child") > 0;
     const bool sibling = args.removeAll("--sibling") > 0;
     if (args.size() != 1 || child == sibling) return usage();
-    EntityPtr to;
+    ConstEntityPtr to;
     if (args[0] != QLatin1String("-")) {
       to = m.getEntityById(args[0]);
       if (!to) return fail(QStringLiteral("no note %1").arg(args[0]));
@@ -305,7 +305,7 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
   const qint64 ms = timer.elapsed();
-  if (receiveMs) m.setTimeouts(m.state().connectTimeoutMs, *receiveMs);
+  if (receiveMs) NoteServices::of(m).setTimeouts(NoteServices::of(m).timeouts().connectMs, *receiveMs);
   // The stored data folder could not be used: say which and go on with the documents folder.
   if (const file::PathNotice notice = file::pathNotice(); notice.kind != file::PathNotice::Kind::none)
     std::fprintf(stderr, "korvane-store: %s\n", qPrintable(notice.message()));
@@ -315,7 +315,7 @@ int main(int argc, char **argv) {
   const int rc = runLoaded(m, command, args, ms);
   // What the command started ends before the tool: the service's reports,
   // a new note's upload, a cleaning's removals and reload, the writer's queue.
-  if (!m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000))
+  if (!m.finishPendingWork(NoteServices::of(m).timeouts().connectMs + NoteServices::of(m).timeouts().receiveMs + 5000))
     return fail(QStringLiteral("the store's requests or writes did not finish"), rc ? rc : 1);
   return rc;
 }
@@ -332,7 +332,7 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
   // The store keeps what it could not write in memory and reports it: a failed
   // write fails the command.
   if (command == QLatin1String("sync") || command == QLatin1String("exchange")) {
-    const int waitMs = m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000;
+    const int waitMs = NoteServices::of(m).timeouts().connectMs + NoteServices::of(m).timeouts().receiveMs + 5000;
     try {
       if (!waitUntil([&] { return NoteServices::of(m).account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
       if (command == QLatin1String("exchange")) return sync_command::runExchange(m, args, 2 * waitMs);
@@ -344,13 +344,13 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
   }
   if (command == QLatin1String("account")) {
     try {
-      return runAccount(m, args, m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000);
+      return runAccount(m, args, NoteServices::of(m).timeouts().connectMs + NoteServices::of(m).timeouts().receiveMs + 5000);
     } catch (const std::exception &e) {
       return fail(QString::fromUtf8(e.what()));
     }
   }
   if (command == QLatin1String("send") || command == QLatin1String("file")) {
-    const int waitMs = m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000;
+    const int waitMs = NoteServices::of(m).timeouts().connectMs + NoteServices::of(m).timeouts().receiveMs + 5000;
     if (!waitUntil([&] { return NoteServices::of(m).account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
     NoteServices::of(m).account().getUserFromLocal();
     return command == QLatin1String("send") ? cloud_command::runSend(m, args, waitMs) : cloud_command::runFile(m, args, waitMs);
@@ -365,7 +365,7 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
     else rc = run(m, command, args);
     // The renumbering and other zero-delay work run, and the writer's answers
     // (failures included) are in before the tool ends.
-    m.finishPendingWork(m.state().connectTimeoutMs + m.state().receiveTimeoutMs + 5000);
+    m.finishPendingWork(NoteServices::of(m).timeouts().connectMs + NoteServices::of(m).timeouts().receiveMs + 5000);
     for (const QString &message : std::as_const(writeErrors)) rc = fail(message);
     return rc;
   } catch (const std::exception &e) {

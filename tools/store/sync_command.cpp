@@ -85,7 +85,7 @@ int runSync(NoteMachine &m, const QStringList &args, int waitMs) {
 int runExchange(NoteMachine &m, const QStringList &args, int waitMs) {
   if (args.size() != 1) return usage();
   const QString id = args[0];
-  const EntityPtr e = m.getEntityById(id);
+  const ConstEntityPtr e = m.getEntityById(id);
   std::optional<QVariantMap> check, save;
   NoteServices::of(m).sync().checkNoteVersion(id, e ? e->updateTime : 0, [&](const QVariantMap &r) { check = r; });
   if (!waitUntil([&] { return check.has_value(); }, waitMs)) return 1;
