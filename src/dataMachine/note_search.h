@@ -155,6 +155,7 @@ private:
   };
   Places places_;
   bool changed_ = false;  // rowsChanged at the next notify
+  bool unordered_ = false;  // a row set where it was is out of time order
   bool running_ = false;
   bool showsLive_ = false;
   quint64 serial_ = 0;
