@@ -742,8 +742,8 @@ void CenterSide::refresh() {
   const bool open = NoteServices::of(*store).settings().bar() > 1;
   setTargetWidth(open ? kWidth : 0);
   build(open);
+  // The hint alone; the column's own look changes with the theme, which repaints the window.
   if (band_) band_->refresh();
-  update();
 }
 
 void CenterSide::resizeEvent(QResizeEvent *event) {
