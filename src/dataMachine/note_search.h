@@ -167,5 +167,7 @@ private:
   // The note texts searches read from files, kept for the next searches.
   std::shared_ptr<SearchTexts> texts_ = std::make_shared<SearchTexts>();
   std::optional<Matches> lastMatches_;
+  // The list's revision when it showed lastMatches_' rows.
+  quint64 matchesShownAt_ = ~quint64(0);
   std::unique_ptr<TextController> controller_;
 };
