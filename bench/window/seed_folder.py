@@ -85,9 +85,12 @@ def many(count):
         body = ("第 %d 篇笔记的正文，包含一些文字和 **markdown** 格式。\n\n- item\n- item\n\n" % i) * 4
         n = record("笔记 %d meeting notes" % i, "" if is_top else top["id"], body,
                    tags=["work"] if i % 7 == 0 else [], update=i)
+        # Each note's place among its siblings, as the program keeps them.
         if is_top:
+            n["askParentId"] = str(i // 100)
             top = n
         else:
+            n["askParentId"] = str(len(top["children"]))
             top["children"].append(n["id"])
         notes.append(n)
     return notes

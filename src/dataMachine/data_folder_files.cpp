@@ -7,8 +7,11 @@
 #include "base/note_writer.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QLoggingCategory>
+#include <cerrno>
 #include <stdexcept>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcFiles, "dataMachine.machine", QtWarningMsg)
 
@@ -32,6 +35,19 @@ bool indexIds(const file::ReadResult &r, QSet<QString> &out) {
         out.insert(QString::fromStdString(id->get<std::string>()));
     }
   return true;
+}
+
+// Whether a note file's place ("entity/ID.json") is a regular file or none
+// yet, in a folder of the data folder, neither of them a link: then it is
+// inside the data folder, known from two lstat calls rather than from
+// resolving the whole path.
+bool plainNotePlace(const QString &folder, const QString &path) {
+  const qsizetype slash = path.indexOf(u'/');
+  if (slash <= 0 || path.indexOf(u'/', slash + 1) >= 0 || path.startsWith(u'.') || path.at(slash + 1) == u'.') return false;
+  struct stat st {};
+  if (::lstat(QFile::encodeName(folder + u'/' + path.left(slash)).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (::lstat(QFile::encodeName(folder + u'/' + path).constData(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
 }
 }  // namespace
 
@@ -78,7 +94,7 @@ bool DataFolderFiles::queueNote(const EntityPtr &e, Report report, const QByteAr
       }
     }
     // A place the writer would refuse (a folder, a link leading out) is told at once.
-    if (file::resolveIn(folder_, e->filePath(), true).isEmpty())
+    if (!plainNotePlace(folder_, e->filePath()) && file::resolveIn(folder_, e->filePath(), true).isEmpty())
       throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
     // Until a write of a note whose last write failed works, its caller hears
     // false: the change stays in memory and goes with the writer, and a

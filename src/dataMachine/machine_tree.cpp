@@ -160,8 +160,8 @@ void NoteMachine::renumber(const EntityPtr &e, const QString &place, StoreChange
   markEntity(e->id);
   // Only the order changed: a loaded note is written from memory, a summary
   // record's place and time into its stored file's summary keys; the files
-  // and the index agree.
-  if (!change.notes.contains(e)) change.notes << e;
+  // and the index agree (apply takes a record named twice once).
+  change.notes << e;
   if (!stock) services_.sync().updateExtraApi(e->id, QStringLiteral("askParentId"), place);
 }
 

@@ -42,7 +42,11 @@ void NoteSearch::indexRows() const {
 
 void NoteSearch::setRow(int row, SearchRow entry) {
   if (const auto it = places_.rows.find(entry.id); it != places_.rows.end() && it->row == row) it->time = entry.updateTime;
+  const qint64 time = entry.updateTime;
   rows_[row] = std::move(entry);
+  const SearchRow *rows = rows_.constData();
+  if ((row > 0 && rows[row - 1].updateTime < time) || (row + 1 < rows_.size() && time < rows[row + 1].updateTime))
+    unordered_ = true;
 }
 
 void NoteSearch::refreshRow(const Entity &e) {
@@ -117,6 +121,7 @@ void NoteSearch::showList(const QStringList &ids) {
 
 void NoteSearch::sort() {
   remade();
+  unordered_ = false;
   std::stable_sort(rows_.begin(), rows_.end(),
                    [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
 }
@@ -139,19 +144,18 @@ void NoteSearch::place(const QStringList &ids) {
     if (ordered) setRow(r, row);
     return ordered;
   };
-  if (ids.size() <= 8 && rows_.size() == store_.state().allNoteList.size() && std::all_of(ids.cbegin(), ids.cend(), inPlace))
-    return;
+  if (rows_.size() == store_.state().allNoteList.size() && std::all_of(ids.cbegin(), ids.cend(), inPlace)) return;
   // A placed row goes where a stable sort would put it: newest first; among
   // equal times its old place, and a new row after the old ones, in order.
   // The named rows are found by the table, and only their entries change
-  // there; only the rows from the first place that changes on are walked.
+  // there; the rows between are moved as bytes, a block at a time.
   QList<SearchRow> &list = rows_;
   const qsizetype count = list.size();
   struct Placed {
     SearchRow row;
     qsizetype order;
   };
-  std::vector<int> from;  // the named notes' rows, ascending
+  std::vector<qsizetype> from;  // the named notes' rows, ascending
   std::vector<Placed> placed;
   QSet<QString> done;
   qsizetype added = count;
@@ -165,25 +169,20 @@ void NoteSearch::place(const QStringList &ids) {
       placed.push_back({rowFor(*e), r >= 0 ? r : added++});
   }
   std::sort(from.begin(), from.end());
-  if (count - qsizetype(from.size()) + qsizetype(placed.size()) != store_.state().allNoteList.size())
+  // A list out of order (a row refreshed where it was with a new time) is sorted whole.
+  if (unordered_ || count - qsizetype(from.size()) + qsizetype(placed.size()) != store_.state().allNoteList.size())
     return showList(store_.state().allNoteList);
   std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
     return a.row.updateTime != b.row.updateTime ? a.row.updateTime > b.row.updateTime : a.order < b.order;
   });
   // The first row that changes: the first named one, or where the newest
   // placed row goes (the rows before it are newer).
-  qsizetype low = from.empty() ? count : from.front();
-  if (!placed.empty()) {
-    const qint64 newest = placed.front().row.updateTime;
-    low = std::min(low, qsizetype(std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) {
-                                    return r.updateTime > newest;
-                                  }) - list.cbegin()));
-  }
-  // The rows kept from there, checked first: a list out of order is sorted whole.
-  auto named = [&, next = std::lower_bound(from.cbegin(), from.cend(), int(low))](qsizetype i) mutable {
-    while (next != from.cend() && *next < i) ++next;
-    return next != from.cend() && *next == i;
+  auto newerThan = [&](qint64 time) {
+    return qsizetype(std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) { return r.updateTime > time; }) -
+                     list.cbegin());
   };
+  qsizetype low = from.empty() ? count : from.front();
+  if (!placed.empty()) low = std::min(low, newerThan(placed.front().row.updateTime));
   // The last row that changes: with as many rows placed as named, the rows
   // after the last named one and after where the oldest placed row goes
   // keep their places.
@@ -191,44 +190,40 @@ void NoteSearch::place(const QStringList &ids) {
   if (placed.size() == from.size() && !placed.empty()) {
     const qint64 oldest = placed.back().row.updateTime;
     const auto after = std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) { return r.updateTime >= oldest; });
-    high = std::max(qsizetype(from.back()) + 1, qsizetype(after - list.cbegin()));
+    high = std::max(from.back() + 1, qsizetype(after - list.cbegin()));
   }
-  {
-    auto check = named;
-    const SearchRow *last = nullptr;
-    for (qsizetype i = low; i < std::min(count, high + 1); ++i) {
-      if (check(i)) continue;
-      if (last && last->updateTime < list[i].updateTime) return showList(store_.state().allNoteList);
-      last = &list[i];
-    }
-  }
-  // In place: the kept rows close up over the named ones, then the placed
-  // rows are merged in from the end; a row moves at most twice.
+  // In place: the kept rows close up over the named ones (the runs between
+  // them), then the placed rows are merged in from the end; a row moves at
+  // most twice.
   SearchRow *d = list.data();
-  std::vector<qsizetype> keptOrder;  // each kept row's old place
-  keptOrder.reserve(size_t(high - low));
-  qsizetype keptEnd = low;
-  for (qsizetype i = low; i < high; ++i) {
-    if (named(i)) continue;
-    if (keptEnd != i) d[keptEnd] = std::move(d[i]);
-    keptOrder.push_back(i);
-    ++keptEnd;
+  qsizetype keptEnd = from.empty() ? high : from.front();
+  for (auto next = from.cbegin(); next != from.cend(); ++next) {
+    const qsizetype begin = *next + 1, end = next + 1 != from.cend() ? *(next + 1) : high;
+    shiftSearchRows(d, begin, end, keptEnd - begin);
+    keptEnd += std::max<qsizetype>(0, end - begin);
   }
   if (high == count) list.resize(keptEnd + qsizetype(placed.size()));
   d = list.data();
+  // A kept row's old place: its place now and the named rows before it.
+  std::vector<qsizetype> shifted(from.size());
+  for (size_t i = 0; i < from.size(); ++i) shifted[i] = from[i] - qsizetype(i);
+  auto oldPlace = [&](qsizetype row) {
+    return row + qsizetype(std::upper_bound(shifted.cbegin(), shifted.cend(), row) - shifted.cbegin());
+  };
   // The named notes' entries in the table: their new rows, or none. The
   // rows that moved past them are found again by their time when asked for.
   for (const QString &id : std::as_const(done)) places_.rows.remove(id);
   qsizetype r = keptEnd, w = keptEnd + qsizetype(placed.size());
-  for (auto p = placed.end(); p != placed.begin();) {
-    const Placed &last = *(p - 1);
-    const qint64 k = r > low ? d[r - 1].updateTime : 0;
-    if (r > low && (k < last.row.updateTime || (k == last.row.updateTime && keptOrder[size_t(r - 1 - low)] > last.order))) {
-      d[--w] = std::move(d[--r]);
-      continue;
-    }
-    --p;
-    places_.rows.insert(p->row.id, {int(--w), p->row.updateTime});
+  for (auto p = placed.rbegin(); p != placed.rend(); ++p) {
+    // The kept rows that go after it move down as one block.
+    const qint64 time = p->row.updateTime;
+    const qsizetype after = low + (std::partition_point(d + low, d + r, [&](const SearchRow &k) {
+                                     return k.updateTime > time || (k.updateTime == time && oldPlace(&k - d) < p->order);
+                                   }) - (d + low));
+    shiftSearchRows(d, after, r, w - r);
+    w -= r - after;
+    r = after;
+    places_.rows.insert(p->row.id, {int(--w), time});
     d[w] = std::move(p->row);
   }
   places_.count = list.size();

@@ -155,6 +155,7 @@ private:
   };
   Places places_;
   bool changed_ = false;  // rowsChanged at the next notify
+  bool unordered_ = false;  // a row set where it was is out of time order
   bool running_ = false;
   bool showsLive_ = false;
   quint64 serial_ = 0;
@@ -166,5 +167,7 @@ private:
   // The note texts searches read from files, kept for the next searches.
   std::shared_ptr<SearchTexts> texts_ = std::make_shared<SearchTexts>();
   std::optional<Matches> lastMatches_;
+  // The list's revision when it showed lastMatches_' rows.
+  quint64 matchesShownAt_ = ~quint64(0);
   std::unique_ptr<TextController> controller_;
 };

@@ -104,13 +104,16 @@ void NoteSearch::find(const QString &query, bool isTag) {
   std::shared_ptr<const std::vector<int>> among;
   if (lastMatches_ && lastMatches_->notes == notes_ && needle.contains(lastMatches_->needle))
     among = lastMatches_->matched;
+  // The list still shows those matches: the same ones again are not handed back.
+  const bool amongShown = among && matchesShownAt_ == places_.listRevision;
   running_ = true;
   // An edit while the search runs shows every note again, as after it.
   showsLive_ = false;
   const quint64 serial = ++serial_;
   token_ = jobs::start(
       {.pool = jobs::Pool::search, .context = this},
-      [this, serial, notes = notes_, among, needle, files = store_.files().snapshot(), texts = texts_](jobs::Job &job) {
+      [this, serial, notes = notes_, among, amongShown, needle, files = store_.files().snapshot(),
+       texts = texts_](jobs::Job &job) {
         auto found = std::make_shared<std::vector<int>>();
         // The rows found so far in list order, then sorted newest first.
         auto rows = [&] {
@@ -188,7 +191,7 @@ void NoteSearch::find(const QString &query, bool isTag) {
             since.restart();
           }
         }
-        if (more || toRead.empty()) batch.rows = rows();
+        if ((more || toRead.empty()) && !(amongShown && *found == *among)) batch.rows = rows();
         if (!batch.folderGone) batch.matches = Matches{needle, notes, found};
         batch.last = true;
         hand(std::move(batch));
@@ -208,7 +211,10 @@ void NoteSearch::take(quint64 serial, Batch &batch) {
   }
   if (batch.last) {
     running_ = false;
-    if (batch.matches) lastMatches_ = std::move(batch.matches);
+    if (batch.matches) {
+      lastMatches_ = std::move(batch.matches);
+      matchesShownAt_ = places_.listRevision;
+    }
     if (batch.folderGone) {
       qCWarning(lcSearch) << "the data folder cannot be read for a search:" << store_.state().localPath;
       hooks_.readFailed(QStringLiteral("数据文件夹无法读取（已移动、删除或无权限），搜索已停止，结果未包含笔记正文"));

@@ -162,7 +162,8 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   editor_->setToastService(context_.toast);
   editor_->setLinks(this);
   editor_->setRouter(context_.router);
-  if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
+  if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
+  applyTheme();
   refresh();
 }
 
@@ -191,15 +192,9 @@ void RightSide::showEvent(QShowEvent *event) {
   });
 }
 
-void RightSide::refresh() {
-  NoteMachine *store = context_.noteMachine;
+void RightSide::applyTheme() {
   const apptheme::AppTheme t = themeOf(context_.theme);
   top_->applyTheme();
-  // The last note still being read at start shows the note area's loading view.
-  if (!store || (!store->state().currentEntity && store->openNoteLeftUnread().isEmpty())) body_ = Body::newNote;
-  else if (store->state().totalCount < 1) body_ = Body::progress;
-  else body_ = Body::editor;
-
   QFont f = t.textTheme.bodyMedium.font();
   f.setPixelSize(16);
   f.setWeight(QFont::DemiBold);
@@ -217,15 +212,22 @@ void RightSide::refresh() {
   QPalette ep = error_->palette();
   ep.setColor(QPalette::WindowText, t.colorScheme.onSurface);
   error_->setPalette(ep);
-  errorText_ = store ? store->state().errorTxt : QString();
   editor_->setPrimaryColor(t.colorScheme.primary);
   progress_->setColor(t.colorScheme.primary);
+  update();
+}
 
+void RightSide::refresh() {
+  NoteMachine *store = context_.noteMachine;
+  // The last note still being read at start shows the note area's loading view.
+  if (!store || (!store->state().currentEntity && store->openNoteLeftUnread().isEmpty())) body_ = Body::newNote;
+  else if (store->state().totalCount < 1) body_ = Body::progress;
+  else body_ = Body::editor;
+  errorText_ = store ? store->state().errorTxt : QString();
   newNoteView_->setVisible(body_ == Body::newNote);
   progress_->setVisible(body_ == Body::progress);
   editor_->setVisible(body_ == Body::editor);
   layoutBody();
-  update();
 }
 
 void RightSide::layoutBody() {
@@ -294,7 +296,9 @@ void HomeView::refreshColumns(int columns) {
   if (columns & centreColumn) centre_->refresh();
   if (columns & rightColumn) right_->refresh();
   layoutColumns();
-  update();
+  // A change of the lists or the open note repaints what it changes; the
+  // switches and the theme repaint the window.
+  if (columns == allColumns) update();
 }
 
 void HomeView::layoutColumns() {
@@ -312,8 +316,12 @@ void HomeView::layoutColumns() {
     else if (e == Qt::RightEdge) strip->setGeometry(w - s, 0, s, h);
     else if (e == (Qt::RightEdge | Qt::BottomEdge)) strip->setGeometry(w - s * 2, h - s * 2, s * 2, s * 2);
     else strip->setGeometry(0, h - s, w, s);
-    strip->raise();
   }
+  // Over the columns; raising repaints, so only when a child came over them.
+  const QObjectList &kids = children();
+  const auto top = kids.cend() - std::min<qsizetype>(kids.size(), strips_.size());
+  if (!std::equal(top, kids.cend(), strips_.cbegin(), strips_.cend()))
+    for (ResizeStrip *strip : strips_) strip->raise();
 }
 
 void HomeView::resizeEvent(QResizeEvent *event) {

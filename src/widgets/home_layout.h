@@ -91,7 +91,10 @@ class RightSide : public QWidget, private PageLinks {
 public:
   enum class Body { newNote, progress, editor };
   RightSide(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
+  // What the store shows here: the body (new note, loading, editor) and the error.
   void refresh();
+  // Fonts and colours of the theme.
+  void applyTheme();
   Body body() const { return body_; }
   TopBarStrip *topBar() const { return top_; }
   TopBar *bar() const { return bar_; }

@@ -245,9 +245,8 @@ bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QSt
     return true;
   }
   // Several: the rows take the list's order in one layout change (the other
-  // rows kept their order, so the rows are the list's); the views' held
-  // indexes follow their notes. Only the rows between the first and the last
-  // whose note changed are copied.
+  // rows kept their order and their texts, so they are moved, not copied
+  // again); the views' held indexes follow their notes.
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList held = persistentIndexList();
   QModelIndexList moved;
@@ -256,28 +255,34 @@ bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QSt
     const int to = i.row() < int(rows_.size()) ? listRow(rows_[size_t(i.row())].id) : -1;
     moved << (to >= 0 ? index(to) : QModelIndex());
   }
-  for (const Named &n : named)
-    if (n.to < 0) rowIndex_.remove(n.id);
-  const size_t size = size_t(searchList.size());
-  size_t first = 0;
-  while (first < size && first < rows_.size() && searchList[first].id == rows_[first].id) ++first;
-  size_t endOld = rows_.size(), endNew = size;
-  while (endOld > first && endNew > first && searchList[endNew - 1].id == rows_[endOld - 1].id) --endOld, --endNew;
-  const auto part = searchList.cbegin() + qsizetype(first);
-  if (endOld - first == endNew - first) {
-    std::copy(part, searchList.cbegin() + qsizetype(endNew), rows_.begin() + qsizetype(first));
-  } else {
-    rows_.erase(rows_.begin() + qsizetype(first), rows_.begin() + qsizetype(endOld));
-    rows_.insert(rows_.begin() + qsizetype(first), part, searchList.cbegin() + qsizetype(endNew));
-    endNew = size;  // the rows after moved too
-  }
-  // Named rows outside that span kept their places; their entries are new.
-  // The named notes' rows are indexed; rows shifted past them are found
-  // again by their time when asked for.
+  std::vector<int> gone, come;  // the named notes' rows before and after, ascending
   for (const Named &n : named) {
-    if (n.to < 0) continue;
-    if (size_t(n.to) < first || size_t(n.to) >= endNew) rows_[size_t(n.to)] = searchList[n.to];
-    rowIndex_.insert(n.id, {n.to, searchList[n.to].updateTime});
+    if (n.from >= 0) gone.push_back(n.from);
+    if (n.to >= 0) come.push_back(n.to);
+    else rowIndex_.remove(n.id);
+  }
+  std::sort(gone.begin(), gone.end());
+  std::sort(come.begin(), come.end());
+  // The kept rows close up over the named ones, then open where the named
+  // ones go, a block at a time.
+  const int before = int(rows_.size()), size = int(searchList.size());
+  int kept = gone.empty() ? before : gone.front();
+  for (size_t g = 0; g < gone.size(); ++g) {
+    const int begin = gone[g] + 1, end = g + 1 < gone.size() ? gone[g + 1] : before;
+    shiftSearchRows(rows_.data(), begin, end, kept - begin);
+    kept += std::max(0, end - begin);
+  }
+  rows_.resize(size_t(size));
+  int w = size;
+  for (auto to = come.rbegin(); to != come.rend(); ++to) {
+    const int after = w - (*to + 1);
+    shiftSearchRows(rows_.data(), kept - after, kept, w - kept);
+    kept -= after;
+    w = *to;
+    rows_[size_t(w)] = searchList[w];
+    // The named notes' rows are indexed; rows shifted past them are found
+    // again by their time when asked for.
+    rowIndex_.insert(rows_[size_t(w)].id, {w, rows_[size_t(w)].updateTime});
   }
   changePersistentIndexList(held, moved);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -737,8 +742,8 @@ void CenterSide::refresh() {
   const bool open = NoteServices::of(*store).settings().bar() > 1;
   setTargetWidth(open ? kWidth : 0);
   build(open);
+  // The hint alone; the column's own look changes with the theme, which repaints the window.
   if (band_) band_->refresh();
-  update();
 }
 
 void CenterSide::resizeEvent(QResizeEvent *event) {

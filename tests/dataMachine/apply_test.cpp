@@ -175,3 +175,50 @@ TEST_F(StoreTest, AChangeByIdUpdatesTheRecordsItNamesAndWritesThem) {
     }
   }
 }
+
+// Rows of changed notes placed again: wherever they come from and go (the
+// oldest to the top as a sync's batch does, spread rows newer in place, rows
+// older, ties with kept rows, more than a few at once), the list is the one
+// a rebuild gives and the table finds every row.
+TEST_F(StoreTest, PlacedRowsAreWhereARebuildPutsThem) {
+  const struct {
+    const char *name;
+    QList<QPair<int, qint64>> times;  // note number, its new time (notes are n0..n11, time 100 * (i + 1))
+    QList<QPair<int, qint64>> refreshedFirst = {};  // rows refreshed where they are, before
+  } cases[] = {
+      {"the ten oldest to the top", {{0, 2000}, {1, 2001}, {2, 2002}, {3, 2003}, {4, 2004}, {5, 2005}, {6, 2006},
+                                     {7, 2007}, {8, 2008}, {9, 2009}}},
+      {"ten spread rows newer, each where it was", {{0, 101}, {1, 201}, {2, 301}, {3, 401}, {4, 501}, {5, 601},
+                                                    {6, 701}, {7, 801}, {8, 901}, {10, 1101}}},
+      {"newest rows to the bottom", {{11, 1}, {10, 2}, {9, 3}}},
+      {"ties with kept rows", {{0, 600}, {11, 300}, {5, 600}}},
+      {"rows crossing each other", {{2, 950}, {9, 250}, {4, 1150}, {7, 50}}},
+      {"one row in the middle to the top", {{5, 5000}}},
+      {"after a row refreshed out of order", {{7, 7000}}, {{3, 6000}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(data + "/entity").removeRecursively();
+    QDir().mkpath(data + "/entity");
+    QList<Entity> live;
+    for (int i = 0; i < 12; ++i) {
+      Entity e = note(QString("n%1").arg(i), QString("N%1").arg(i));
+      e.update({.updateTime = 100 * (i + 1)});
+      writeJson(Entity::filePathFor(e.id), e.toJson());
+      live.prepend(e);
+    }
+    // Newest first, as the list shows them: a rebuild breaks ties as the list kept them.
+    writeJson("db.json", index(live));
+    auto m = load();
+    m->search().showList(m->state().allNoteList);
+    StoreChange refresh{.index = StoreChange::Index::keep};
+    for (const auto &[n, time] : c.refreshedFirst) refresh.updates.append({QString("n%1").arg(n), {.updateTime = time}});
+    ASSERT_TRUE(m->apply(refresh));
+    StoreChange change{.place = StoreChange::Rows::place, .index = StoreChange::Index::keep};
+    for (const auto &[n, time] : c.times) change.updates.append({QString("n%1").arg(n), {.updateTime = time}});
+    ASSERT_TRUE(m->apply(change));
+    for (const SearchRow &row : m->search().rows()) EXPECT_EQ(m->search().rows()[m->search().rowOf(row.id)].id, row.id);
+    rebuilt(*m);
+    m->waitForWrites();
+  }
+}

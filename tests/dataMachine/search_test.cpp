@@ -305,6 +305,25 @@ TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
   EXPECT_EQ(opens.count() - before, 1);
 }
 
+// A longer query that matches the same notes leaves the list as it is while
+// it shows them, and shows them again once the list showed something else.
+TEST_F(SearchTest, ALongerQueryWithTheSameMatchesKeepsOrShowsThem) {
+  m->search().find("to");
+  ASSERT_TRUE(finished());
+  const QStringList matches = ids();
+  ASSERT_EQ(matches, (QStringList{"n-todo", "n-mind"}));
+  const quint64 revision = m->search().revision();
+  m->search().find("tod");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), matches);
+  EXPECT_EQ(m->search().revision(), revision);
+  m->search().showList(m->state().allNoteList);
+  ASSERT_EQ(ids().size(), 4);
+  m->search().find("tod");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), matches);
+}
+
 // The box emptied shows every note again and keeps what the search knows of
 // them; a note changed, added or taken away after that is searched as it is
 // now when a query is typed again. The steps follow one another.

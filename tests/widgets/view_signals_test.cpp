@@ -84,6 +84,10 @@ TEST(NoteListModelPlacing, NamedRowsMoveComeAndGoAlone) {
       {"several", {row("e", 9), row("a", 5), row("x", 4), row("b", 4), row("d", 2)}, {"e", "x", "c"}, 0, 1, {}},
       {"several, one changed where it was", {row("c", 9), row("a", 5), row("b", 4), row("d", 2), row("e", 1, "E")},
        {"c", "e"}, 0, 1, {}},
+      {"several from the bottom to the top", {row("e", 9), row("d", 8), row("a", 5), row("b", 4), row("c", 3)},
+       {"d", "e"}, 0, 1, {}},
+      {"several from the top to the bottom", {row("c", 3), row("d", 2), row("e", 1), row("b", 0), row("a", 0)},
+       {"a", "b"}, 0, 1, {}},
       {"several, out of time order", {row("c", 1), row("a", 5), row("b", 4), row("d", 2), row("e", 9)}, {"c", "e"}, 0, 1, {}},
   };
   for (const Case &c : cases) {
