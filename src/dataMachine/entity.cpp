@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -156,12 +157,30 @@ size_t jsonStringSize(QStringView s) {
 }
 
 // The same of UTF-8 text (written as it is, escapes aside).
+// Eight bytes at a time: the quotes and backslashes are counted in one step
+// (each takes one byte more); a word with a control character goes byte by byte.
 size_t jsonStringSize(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow7;
+  // The high bit of each byte of x equal to c.
+  auto equal = [&](std::uint64_t x, unsigned char c) {
+    const std::uint64_t t = x ^ (kOnes * c);
+    return ~(((t & kLow7) + kLow7) | t | kLow7);
+  };
   size_t n = 2 + s.size();
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x80) n += kAsciiBytes[u] - 1;
+  const char *d = s.data(), *end = d + s.size();
+  for (; end - d >= 8; d += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, d, 8);
+    const std::uint64_t control = ~(((x & kLow7) + kOnes * (0x80 - 0x20)) | x) & kHigh;
+    if (control) {
+      for (int k = 0; k < 8; ++k)
+        if (const auto u = static_cast<unsigned char>(d[k]); u < 0x80) n += kAsciiBytes[u] - 1;
+      continue;
+    }
+    n += size_t(std::popcount(equal(x, '"')) + std::popcount(equal(x, '\\')));
   }
+  for (; d < end; ++d)
+    if (const auto u = static_cast<unsigned char>(*d); u < 0x80) n += kAsciiBytes[u] - 1;
   return n;
 }
 
@@ -170,13 +189,13 @@ char *putJsonString(char *p, std::string_view s) {
   *p++ = '"';
   const char *d = s.data(), *end = d + s.size();
   while (d < end) {
-    // A run that needs no escape is copied in one step.
-    const char *run = d;
-    while (d < end && (static_cast<unsigned char>(*d) >= 0x80 || kAsciiBytes[static_cast<unsigned char>(*d)] == 1)) ++d;
-    std::memcpy(p, run, size_t(d - run));
-    p += d - run;
-    if (d == end) break;
+    // Bytes that need no escape are copied as they come (runs are short:
+    // a layer's text quotes every key).
     const auto u = static_cast<unsigned char>(*d++);
+    if (u >= 0x80 || kAsciiBytes[u] == 1) {
+      *p++ = char(u);
+      continue;
+    }
     *p++ = '\\';
     switch (u) {
       case '"': *p++ = '"'; break;
