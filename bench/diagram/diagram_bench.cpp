@@ -61,21 +61,21 @@ BENCHMARK(BM_ReadLayer)->Unit(benchmark::kMillisecond);
 // undo history of record steps does on a push and on an undo).
 void BM_LargeLayerStep(benchmark::State &state) {
   DiagramData d = makeFlowchart(200000, 0);
-  const QString a = diagram_text::write(d);
+  const QByteArray a = diagram_text::write(d);
   d.components[1234]->position += QPointF(3, 0);
-  const QString b = diagram_text::write(d);
+  const QByteArray b = diagram_text::write(d);
   const bool patching = state.range(0) == 1;
   const auto changes = layer_steps::diff(a, b);
   if (!changes) return state.SkipWithError("no records");
   for (auto _ : state) {
     if (patching) {
-      const std::optional<QString> back = layer_steps::patch(b, *changes, false);
+      const std::optional<QByteArray> back = layer_steps::patch(b, *changes, false);
       if (!back || back->size() != a.size()) state.SkipWithError("not patched back");
     } else {
       benchmark::DoNotOptimize(layer_steps::diff(a, b));
     }
   }
-  state.counters["textMB"] = double(a.size()) * 2 / 1e6;
+  state.counters["textMB"] = double(a.size()) / 1e6;
 }
 BENCHMARK(BM_LargeLayerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

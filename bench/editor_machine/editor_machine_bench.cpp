@@ -283,7 +283,7 @@ void BM_LeaveLargeFlowchartAfterEdit(benchmark::State &state) {
   }
   window.report(state);
   const QString place = QStringLiteral(R"("id":"%1","position":[%2,)").arg(b.moved, QString::number(expected.x(), 'f', 1));
-  if (!b.em.note().entity->flowChartContent.contains(place)) state.SkipWithError("the note does not hold the change");
+  if (!b.em.note().entity->flowChartContent.contains(place.toUtf8())) state.SkipWithError("the note does not hold the change");
 }
 BENCHMARK(BM_LeaveLargeFlowchartAfterEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -320,7 +320,8 @@ struct LargeFlowBench {
   WindowCpu window;
   EditorMachine em;
   NoteServices::Owned machine;
-  QString a, b, moved;
+  QByteArray a, b;
+  QString moved;
 };
 
 // An undo (and a redo) on the 200,000-shape flowchart, timed until the
@@ -341,7 +342,7 @@ void BM_UndoLargeFlowchart(benchmark::State &state) {
     state.ResumeTiming();
   }
   f.window.report(state);
-  state.counters["textMB"] = double(f.a.size()) * 2 / 1e6;
+  state.counters["textMB"] = double(f.a.size()) / 1e6;
 }
 BENCHMARK(BM_UndoLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
 

@@ -182,7 +182,7 @@ void BM_DragLargeFlowchartStored(benchmark::State &state) {
   state.counters["windowCpuSeconds"] = windowCpu;
   state.counters["writtenSeconds"] = written;
   state.counters["windowStretchMs"] = stretch;
-  state.counters["layerMB"] = double(f.em.note().entity->flowChartContent.size()) * 2 / 1e6;
+  state.counters["layerMB"] = double(f.em.note().entity->flowChartContent.size()) / 1e6;
 }
 BENCHMARK(BM_DragLargeFlowchartStored)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -35,7 +35,7 @@ namespace {
 
 // The default map grown through the map's own "add a child": ten branches of
 // ten topics of nine points, laid out.
-QString mindMap() {
+QByteArray mindMap() {
   MindPolicySet policy;
   DiagramEditorContext context{policy};
   policy.canvasWriter().state->setEditorType(QStringLiteral("MindMap"));

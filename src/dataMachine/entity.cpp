@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -70,9 +71,10 @@ enum class Kind {
   optionalText,  // JSON text, or null while not loaded
   listText,      // JSON text holding an array of texts
   jsonText,      // JSON text holding a JSON value
+  utf8Text,      // JSON text, held in UTF-8
 };
 using Member = std::variant<QString Entity::*, int Entity::*, bool Entity::*, qint64 Entity::*, QStringList Entity::*,
-                            std::optional<QString> Entity::*, OJson Entity::*>;
+                            std::optional<QString> Entity::*, OJson Entity::*, QByteArray Entity::*>;
 struct Field {
   const char *key;
   Member member;
@@ -102,8 +104,8 @@ const std::array kFields{
     Field{"parent", &Entity::parent, Kind::text, 8},
     Field{"askParentId", &Entity::askParentId, Kind::text, 9},
     Field{"bgFilePath", &Entity::bgFilePath, Kind::text, -1},
-    Field{"mindMapContent", &Entity::mindMapContent, Kind::text, -1},
-    Field{"flowChartContent", &Entity::flowChartContent, Kind::text, -1},
+    Field{"mindMapContent", &Entity::mindMapContent, Kind::utf8Text, -1},
+    Field{"flowChartContent", &Entity::flowChartContent, Kind::utf8Text, -1},
 };
 
 // The summary record's fields in its own key order.
@@ -119,20 +121,7 @@ const std::vector<const Field *> &summaryFields() {
 }
 
 // Appends UTF-8 text as a JSON string, escaped as nlohmann's dump does.
-void appendUtf8Json(std::string &out, std::string_view text) {
-  out.reserve(out.size() + text.size() + text.size() / 4 + 2);
-  out += '"';
-  size_t plain = 0;  // start of the run not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(text[i]);
-    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
-    out.append(text, plain, i - plain);
-    jsonwrite::appendEscape(out, ch);
-    plain = i + 1;
-  }
-  out.append(text, plain, text.size() - plain);
-  out += '"';
-}
+void appendUtf8Json(std::string &out, std::string_view text) { jsonwrite::appendUtf8String(out, text); }
 
 // Texts at least this long are escaped straight into the file's buffer.
 constexpr qsizetype kEscapedApart = 4096;
@@ -165,6 +154,67 @@ size_t jsonStringSize(QStringView s) {
     else n += 3;
   }
   return n;
+}
+
+// The same of UTF-8 text (written as it is, escapes aside).
+// Eight bytes at a time: the quotes and backslashes are counted in one step
+// (each takes one byte more); a word with a control character goes byte by byte.
+size_t jsonStringSize(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow7;
+  // The high bit of each byte of x equal to c.
+  auto equal = [&](std::uint64_t x, unsigned char c) {
+    const std::uint64_t t = x ^ (kOnes * c);
+    return ~(((t & kLow7) + kLow7) | t | kLow7);
+  };
+  size_t n = 2 + s.size();
+  const char *d = s.data(), *end = d + s.size();
+  for (; end - d >= 8; d += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, d, 8);
+    const std::uint64_t control = ~(((x & kLow7) + kOnes * (0x80 - 0x20)) | x) & kHigh;
+    if (control) {
+      for (int k = 0; k < 8; ++k)
+        if (const auto u = static_cast<unsigned char>(d[k]); u < 0x80) n += kAsciiBytes[u] - 1;
+      continue;
+    }
+    n += size_t(std::popcount(equal(x, '"')) + std::popcount(equal(x, '\\')));
+  }
+  for (; d < end; ++d)
+    if (const auto u = static_cast<unsigned char>(*d); u < 0x80) n += kAsciiBytes[u] - 1;
+  return n;
+}
+
+char *putJsonString(char *p, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  *p++ = '"';
+  const char *d = s.data(), *end = d + s.size();
+  while (d < end) {
+    // Bytes that need no escape are copied as they come (runs are short:
+    // a layer's text quotes every key).
+    const auto u = static_cast<unsigned char>(*d++);
+    if (u >= 0x80 || kAsciiBytes[u] == 1) {
+      *p++ = char(u);
+      continue;
+    }
+    *p++ = '\\';
+    switch (u) {
+      case '"': *p++ = '"'; break;
+      case '\\': *p++ = '\\'; break;
+      case '\b': *p++ = 'b'; break;
+      case '\f': *p++ = 'f'; break;
+      case '\n': *p++ = 'n'; break;
+      case '\r': *p++ = 'r'; break;
+      case '\t': *p++ = 't'; break;
+      default:
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = hex[u >> 4];
+        *p++ = hex[u & 0xF];
+    }
+  }
+  *p++ = '"';
+  return p;
 }
 
 char *putJsonString(char *p, QStringView s) {
@@ -265,6 +315,11 @@ void writeField(const Entity &e, const Field &f, std::string &out) {
       appendUtf8Json(out, v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       break;
     }
+    case Kind::utf8Text: {
+      const QByteArray &v = e.*std::get<QByteArray Entity::*>(f.member);
+      appendUtf8Json(out, std::string_view(v.data(), size_t(v.size())));
+      break;
+    }
   }
 }
 
@@ -315,11 +370,19 @@ Entity Entity::fromJson(const OJson &obj, const QString &version_, const QString
     auto it = obj.find(key);
     return it == obj.end() ? QString() : nullToEmpty(textForm(*it));
   };
+  // A diagram's text is kept in UTF-8 as stored.
+  auto utf8Of = [&](const char *key) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return QByteArray();
+    const QByteArray v = it->is_string() ? QByteArray::fromStdString(it->get_ref<const std::string &>())
+                                         : jsonutil::dump(*it).toUtf8();
+    return v == "null" ? QByteArray() : v;
+  };
   e.parent = textOf("parent");
   e.askParentId = textOf("askParentId");
   e.bgFilePath = textOf("bgFilePath");
-  e.flowChartContent = textOf("flowChartContent");
-  e.mindMapContent = textOf("mindMapContent");
+  e.flowChartContent = utf8Of("flowChartContent");
+  e.mindMapContent = utf8Of("mindMapContent");
   if (const OJson *v = given(obj, "content")) e.content = textForm(*v);
   if (const OJson *v = given(obj, "tags")) {
     if (!v->is_array()) throw EntityFormatError("\"tags\" must be a list");
@@ -525,6 +588,7 @@ struct Entity::FileParts {
     std::string text;
     std::string_view ready;
     QStringView escaped;
+    std::string_view escapedUtf8;
   };
   std::vector<Piece> pieces;
   std::vector<size_t> escapedSizes;
@@ -542,6 +606,7 @@ struct Entity::FileParts {
       if (!piece.ready.empty()) std::memcpy(d, piece.ready.data(), piece.ready.size());
       d += piece.ready.size();
       if (!piece.escaped.isNull()) d = putJsonString(d, piece.escaped);
+      if (piece.escapedUtf8.data()) d = putJsonString(d, piece.escapedUtf8);
     }
   }
 };
@@ -558,16 +623,16 @@ Entity::FileParts Entity::fileParts() const {
     first = false;
     // A long text (the content, a diagram) is escaped into the buffer at once.
     QStringView longText;
-    if (const auto *text = std::get_if<QString Entity::*>(&f.member);
-        text && (*text == &Entity::flowChartContent || *text == &Entity::mindMapContent))
-      longText = this->**text;
+    std::string_view longUtf8;
+    if (const auto *utf8 = std::get_if<QByteArray Entity::*>(&f.member); utf8 && (this->**utf8).size() >= kEscapedApart)
+      longUtf8 = std::string_view((this->**utf8).constData(), size_t((this->**utf8).size()));
     else if (const auto *optional = std::get_if<std::optional<QString> Entity::*>(&f.member);
              optional && *optional == &Entity::content && content)
       longText = *content;
     const bool paintField = std::holds_alternative<QStringList Entity::*>(f.member) &&
                             std::get<QStringList Entity::*>(f.member) == &Entity::paint;
     if (longText.size() < kEscapedApart) longText = QStringView();
-    if (!paintField && longText.isNull()) {
+    if (!paintField && longText.isNull() && !longUtf8.data()) {
       writeField(*this, f, out);
       continue;
     }
@@ -575,12 +640,14 @@ Entity::FileParts Entity::fileParts() const {
     out += f.key;
     out += "\":";
     if (paintField) parts.pieces.back().ready = paintFieldText();
+    else if (longUtf8.data()) parts.pieces.back().escapedUtf8 = longUtf8;
     else parts.pieces.back().escaped = longText;
     parts.pieces.emplace_back();
   }
   parts.pieces.back().text += '}';
   for (const FileParts::Piece &piece : parts.pieces)
-    parts.escapedSizes.push_back(piece.escaped.isNull() ? 0 : jsonStringSize(piece.escaped));
+    parts.escapedSizes.push_back(piece.escaped.isNull() ? piece.escapedUtf8.data() ? jsonStringSize(piece.escapedUtf8) : 0
+                                                        : jsonStringSize(piece.escaped));
   return parts;
 }
 

@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "base/json_util.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -44,8 +45,8 @@ struct EntityUpdate {
   std::optional<QString> parent;
   std::optional<QString> askParentId;
   std::optional<QString> bgFilePath;
-  std::optional<QString> mindMapContent;
-  std::optional<QString> flowChartContent;
+  std::optional<QByteArray> mindMapContent;  // UTF-8
+  std::optional<QByteArray> flowChartContent;
   std::optional<QStringList> paint;
   std::optional<int> height;
   std::optional<int> status;
@@ -160,8 +161,9 @@ public:
   QString parent;
   QString askParentId;
   QString bgFilePath;
-  QString flowChartContent;
-  QString mindMapContent;
+  // The diagram layers' texts, in UTF-8 as the note file holds them.
+  QByteArray flowChartContent;
+  QByteArray mindMapContent;
 
 private:
   // Note files are written by the store's files alone (DataFolderFiles::queueNote).

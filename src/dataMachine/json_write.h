@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace jsonwrite {
 
@@ -78,6 +80,31 @@ inline void appendString(std::string &out, QStringView s) {
       appendUtf8(out, u);
     }
   }
+  out += '"';
+}
+
+// UTF-8 text as a JSON string: its bytes as they are, escapes aside. Into a
+// std::string or a QByteArray.
+template <typename Out>
+void appendUtf8String(Out &out, std::string_view text) {
+  out.reserve(out.size() + decltype(out.size())(text.size() + text.size() / 4 + 2));
+  out += '"';
+  size_t plain = 0;  // start of the run not yet copied
+  std::string escape;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(text.data() + plain, decltype(out.size())(i - plain));
+    if constexpr (std::is_same_v<Out, std::string>) {
+      appendEscape(out, ch);
+    } else {
+      escape.clear();
+      appendEscape(escape, ch);
+      out.append(escape.data(), decltype(out.size())(escape.size()));
+    }
+    plain = i + 1;
+  }
+  out.append(text.data() + plain, decltype(out.size())(text.size() - plain));
   out += '"';
 }
 

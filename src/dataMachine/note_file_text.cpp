@@ -335,6 +335,25 @@ bool decodeString(const char *&p, const char *end, std::string &out) {
   return true;
 }
 
+bool decodeString(const char *&p, const char *end, QByteArray &out) {
+  if (p >= end || *p != '"') return false;
+  const char *close = stringEnd(p, end);
+  if (!close) return false;
+  QByteArray s(qsizetype(close - p), Qt::Uninitialized);
+  if (const std::optional<size_t> length = decodeInPieces<Utf8Sink>(p + 1, close - 1, s.data())) {
+    s.truncate(qsizetype(*length));
+  } else {
+    Utf8Sink sink{s.data()};
+    const char *q = p + 1;
+    if (!decodeInto(q, end, sink) || q != close) return false;
+    s.truncate(qsizetype(sink.d - s.data()));
+  }
+  if (s.capacity() - s.size() > 64) s.squeeze();
+  out = std::move(s);
+  p = close;
+  return true;
+}
+
 std::optional<Split> split(std::string_view text) {
   const char *p = text.data(), *end = p + text.size();
   Split out;
@@ -382,11 +401,15 @@ std::optional<Split> split(std::string_view text) {
           out.paint = textList(list);
           if (!out.paint) return std::nullopt;
           small += "\"[]\"";
-        } else {
+        } else if (large == Large::content) {
           QString decoded;
           if (!decodeString(q, valueStop, decoded)) return std::nullopt;
-          (large == Large::content ? out.content : large == Large::mind ? out.mindMapContent : out.flowChartContent) =
-              std::move(decoded);
+          out.content = std::move(decoded);
+          small += "\"\"";
+        } else {
+          QByteArray decoded;
+          if (!decodeString(q, valueStop, decoded)) return std::nullopt;
+          (large == Large::mind ? out.mindMapContent : out.flowChartContent) = std::move(decoded);
           small += "\"\"";
         }
       } else {

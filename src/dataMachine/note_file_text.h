@@ -1,6 +1,7 @@
 // A quick reader for the common form of a note file: a flat object whose
 // large layer texts ("content", "paint", "mindMapContent",
-// "flowChartContent") are decoded straight into Qt strings, so a note of
+// "flowChartContent") are decoded straight into Qt strings (the diagrams'
+// into UTF-8 arrays), so a note of
 // many megabytes is never held as a JSON document besides. Everything else
 // goes through the general JSON reader. Whatever the quick reader is not sure
 // of (escaped keys, repeated keys, a byte order mark, an unusual layer value)
@@ -9,6 +10,7 @@
 #pragma once
 #include "base/json_util.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -19,7 +21,8 @@ namespace note_file {
 struct Split {
   // Every member; a large text taken out stands as "" ("[]" for "paint").
   OJson object;
-  std::optional<QString> content, mindMapContent, flowChartContent;
+  std::optional<QString> content;
+  std::optional<QByteArray> mindMapContent, flowChartContent;
   // The items of a large "paint" list text.
   std::optional<QStringList> paint;
 };
@@ -35,5 +38,6 @@ std::optional<Split> split(std::string_view text);
 // string. On success p is past the closing quote.
 bool decodeString(const char *&p, const char *end, QString &out);
 bool decodeString(const char *&p, const char *end, std::string &out);
+bool decodeString(const char *&p, const char *end, QByteArray &out);
 
 }  // namespace note_file

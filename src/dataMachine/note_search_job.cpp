@@ -21,7 +21,7 @@ struct NoteSearch::Note {
   quint64 serial = 0;
   // The layers when loaded (shared, lower-cased on the job).
   std::optional<QString> content;
-  QString mind, flow;
+  QByteArray mind, flow;  // UTF-8
 };
 
 namespace {
@@ -31,9 +31,9 @@ bool tagMatches(const QStringList &tags, const QString &needle) {
 
 // A note's layers as one lower-cased text, the layers apart (no match runs
 // across two); null when the note has no text layer (it never matches).
-QString loweredLayers(const std::optional<QString> &content, const QString &mind, const QString &flow) {
+QString loweredLayers(const std::optional<QString> &content, const QByteArray &mind, const QByteArray &flow) {
   if (!content) return {};
-  return content->toLower() + QChar(0) + mind.toLower() + QChar(0) + flow.toLower();
+  return content->toLower() + QChar(0) + QString::fromUtf8(mind).toLower() + QChar(0) + QString::fromUtf8(flow).toLower();
 }
 
 bool layersMatch(const QString &lowered, const QString &needle) { return !lowered.isNull() && lowered.contains(needle); }

@@ -23,6 +23,16 @@ bool readText(const OJson &j, const char *key, Field<QString> &out) {
   return true;
 }
 
+bool readText(const OJson &j, const char *key, Field<QByteArray> &out) {
+  const auto it = j.find(key);
+  if (it == j.end()) return true;
+  if (!it->is_string()) return false;
+  out = QByteArray::fromStdString(it->get_ref<const std::string &>());
+  return true;
+}
+
+std::string utf8(const QByteArray &text) { return text.toStdString(); }
+
 bool readFlag(const OJson &j, const char *key, Field<bool> &out) {
   const auto it = j.find(key);
   if (it == j.end()) return true;
@@ -83,11 +93,11 @@ OJson uploadRecord(const Entity &e, bool isFav, const NoteCipher &cipher, Form f
   r["askParentId"] = toStd(e.askParentId);
   r["bgFilePath"] = toStd(e.bgFilePath);
   if (list) {
-    r["flowChartContent"] = toStd(e.flowChartContent);
-    r["mindMapContent"] = toStd(e.mindMapContent);
+    r["flowChartContent"] = utf8(e.flowChartContent);
+    r["mindMapContent"] = utf8(e.mindMapContent);
   } else {
-    r["mindMapContent"] = toStd(e.mindMapContent);
-    r["flowChartContent"] = toStd(e.flowChartContent);
+    r["mindMapContent"] = utf8(e.mindMapContent);
+    r["flowChartContent"] = utf8(e.flowChartContent);
   }
   r["summary"] = toStd(cipher.secretSummary(e.summary));
   r["contents"] = paragraph_items::toJson(cipher.convertContent(e.content));

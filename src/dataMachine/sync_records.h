@@ -28,7 +28,8 @@ struct ReturnedNote {
   QString parentId;   // "" for the top level ("0" on the wire)
   std::optional<QStringList> childs, tags;
   std::optional<bool> isFav, isSecret;
-  std::optional<QString> title, askParentId, bgFilePath, mindMapContent, flowChartContent, summary;
+  std::optional<QString> title, askParentId, bgFilePath, summary;
+  std::optional<QByteArray> mindMapContent, flowChartContent;  // UTF-8
   std::optional<ParagraphItems> contents, paints;
   std::optional<int> height, width;  // "", "null" or no number: absent
   std::optional<qint64> syncTime, createTime;

@@ -4,6 +4,7 @@
 #include "dataMachine/sync_service.h"
 
 #include "dataMachine/machine.h"
+#include "dataMachine/json_write.h"
 #include "dataMachine/note_services.h"
 #include "web/web_client.h"
 
@@ -80,11 +81,21 @@ void SyncService::updateDockLineApi(const QString &id, LineKind kind, const Line
 
 void SyncService::updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
-  auto body = [id, key = sendKeyOf(name), value, time = QDateTime::currentMSecsSinceEpoch()] {
+  // A diagram's text comes in UTF-8 and goes into the body as it is (escapes aside).
+  const bool utf8 = value.typeId() == QMetaType::QByteArray;
+  auto body = [id, key = sendKeyOf(name), value, utf8, time = QDateTime::currentMSecsSinceEpoch()] {
     OJson b = {{"docId", jsonutil::toStd(id)}, {"status", 0}, {"updateTime", time}};
     if (key.isEmpty()) b["width"] = nullptr;
-    else b[jsonutil::toStd(key)] = sendValueOf(key, value);
-    return QByteArray::fromStdString(b.dump());
+    else if (!utf8) b[jsonutil::toStd(key)] = sendValueOf(key, value);
+    QByteArray text = QByteArray::fromStdString(b.dump());
+    if (utf8 && !key.isEmpty()) {
+      const QByteArray v = value.toByteArray();
+      text.chop(1);
+      text += ",\"" + key.toUtf8() + "\":";
+      jsonwrite::appendUtf8String(text, std::string_view(v.constData(), size_t(v.size())));
+      text += '}';
+    }
+    return text;
   };
   auto send = [this, id, done = std::move(done)](QByteArray payload) {
     services_.web().postRaw(QStringLiteral("/doc/extra-save"), std::move(payload), this, [this, id, done](WebClient::RawReply raw) {
@@ -106,7 +117,8 @@ void SyncService::updateExtraApi(const QString &id, const QString &name, const Q
     });
   };
   // The body of a large layer is built off the window's thread.
-  if (value.typeId() == QMetaType::QString && value.toString().size() >= kLargeSendChars) {
+  if ((value.typeId() == QMetaType::QString && value.toString().size() >= kLargeSendChars) ||
+      (utf8 && value.toByteArray().size() >= kLargeSendChars)) {
     jobs::start<QByteArray>({.pool = jobs::Pool::sync, .context = this}, [body](jobs::Job &) { return body(); },
                             std::move(send));
     return;

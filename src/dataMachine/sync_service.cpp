@@ -347,8 +347,8 @@ bool SyncService::keepUnsent(ServiceNote &note) {
   if (const auto layers = record.find("layers"); layers != record.end() && layers->is_array()) {
     OJson names = OJson::array();
     for (const OJson &name : *layers) {
-      std::optional<QString> &theirs = name == "FLOW" ? u.flowChartContent : u.mindMapContent;
-      const QString &mine = name == "FLOW" ? local->flowChartContent : local->mindMapContent;
+      std::optional<QByteArray> &theirs = name == "FLOW" ? u.flowChartContent : u.mindMapContent;
+      const QByteArray &mine = name == "FLOW" ? local->flowChartContent : local->mindMapContent;
       if ((name != "FLOW" && name != "MIND") || theirs == mine) continue;
       theirs = mine;
       names.push_back(name);

@@ -14,7 +14,7 @@
 namespace {
 using Part = LayerLedger::Part;
 
-const QString &heldText(const Entity &note, EditorLayer layer) {
+const QByteArray &heldText(const Entity &note, EditorLayer layer) {
   return layer == EditorLayer::mind ? note.mindMapContent : note.flowChartContent;
 }
 
@@ -171,7 +171,7 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool clo
   if (closing) {
     // Written here, at once: a write under way is dropped.
     entry.job->cancel();
-    const std::optional<QString> text = editorMachine_->diagramData(layer);
+    const std::optional<QByteArray> text = editorMachine_->diagramData(layer);
     if (text) diagramWritten(note, layer, *text, *revision, std::nullopt);
     return;
   }
@@ -179,12 +179,12 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool clo
   if (!entry.job->isRunning()) entry.job->start(editorMachine_->diagramLayer(layer), heldText(*note, layer));
 }
 
-void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const QString &text, quint64 revision,
+void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const QByteArray &text, quint64 revision,
                                 std::optional<bool> unchanged, const layer_steps::Step &step) {
   LayerLedger::Entry &entry = ledger_.entry(LayerLedger::partOf(layer));
-  const QString &stored = heldText(*note, layer);
+  const QByteArray &stored = heldText(*note, layer);
   // "" and the default are one; a map that only looks like the default stays the user's.
-  const QString plain = text == editorMachine_->defaultDiagramData(layer) ? QString() : text;
+  const QByteArray plain = text == editorMachine_->defaultDiagramData(layer) ? QByteArray() : text;
   // A job compared the text already; one written here is compared now.
   const bool holds = unchanged.value_or(plain.size() == stored.size() && plain == stored) ||
                      (plain.isEmpty() && diagram_layers::isDefault(layer, stored));
@@ -201,7 +201,7 @@ void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const 
   editorMachine_->diagramHistoryAdd(layer, heldText(*note, layer), step);
 }
 
-void ChangeLoop::layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged,
+void ChangeLoop::layerWritten(EditorLayer layer, const QByteArray &text, quint64 revision, bool unchanged,
                               const layer_steps::Step &step) {
   guarded(lcEditor, "layer written", [&] {
     const EntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
@@ -244,8 +244,11 @@ bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
     }
   }
   const QStringList now = LayerLedger::heldBy(*note, part);
+  const QByteArray &layerNow = LayerLedger::layerHeldBy(*note, part);
   if (part == Part::text && same(now, entry.sent)) entry.from = note->content.value_or(QString());
-  if (same(now, entry.sent)) return true;
+  if (same(now, entry.sent) &&
+      (layerNow.isSharedWith(entry.layerSent) || (layerNow.size() == entry.layerSent.size() && layerNow == entry.layerSent)))
+    return true;
   // What the note file does not hold yet waits for its store.
   if (part == Part::paint && editorMachine_->note().drawingController &&
       entry.revision != editorMachine_->note().drawingController->editCount())
@@ -270,15 +273,18 @@ bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
     if (part == Part::text) entry.from = note->content.value_or(QString());
     break;
   }
-  case Part::title:
+  case Part::title: {
+    const QString value = now.value(0);
+    ledger_.send(id, part, now, OJson(), [this, id, value](SyncClient::Done done) {
+      sync_->updateExtra(id, QStringLiteral("title"), value, std::move(done));
+    });
+    break;
+  }
   case Part::flow:
   case Part::mind: {
-    const QString key = part == Part::title  ? QStringLiteral("title")
-                        : part == Part::flow ? QStringLiteral("flowChartContent")
-                                             : QStringLiteral("mindMapContent");
-    const QString value = now.value(0);
-    ledger_.send(id, part, now, OJson(), [this, id, key, value](SyncClient::Done done) {
-      sync_->updateExtra(id, key, value, std::move(done));
+    const QString key = part == Part::flow ? QStringLiteral("flowChartContent") : QStringLiteral("mindMapContent");
+    ledger_.sendLayer(id, part, layerNow, [this, id, key, layerNow](SyncClient::Done done) {
+      sync_->updateExtra(id, key, layerNow, std::move(done));
     });
     break;
   }

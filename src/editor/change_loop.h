@@ -85,9 +85,9 @@ private:
   // found it equal to what the note holds; none: compared here), stored
   // when the note file does not hold it; `step` (a job's) leads to it from
   // the text the job compared it with, for the undo history.
-  void diagramWritten(const EntityPtr &note, EditorLayer layer, const QString &text, quint64 revision,
+  void diagramWritten(const EntityPtr &note, EditorLayer layer, const QByteArray &text, quint64 revision,
                       std::optional<bool> unchanged, const layer_steps::Step &step = {});
-  void layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged,
+  void layerWritten(EditorLayer layer, const QByteArray &text, quint64 revision, bool unchanged,
                     const layer_steps::Step &step);
   void layerNotWritten(EditorLayer layer, const QString &why);
   // A part's send step: what the note holds compared with what was sent.

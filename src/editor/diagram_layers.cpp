@@ -9,9 +9,10 @@
 
 namespace diagram_layers {
 
-bool isDefault(EditorLayer layer, const QString &text) {
-  if (text.isEmpty()) return true;
-  if (layer != EditorLayer::mind) return text == diagram_texts::emptyDiagramData;
+bool isDefault(EditorLayer layer, const QByteArray &utf8) {
+  if (utf8.isEmpty()) return true;
+  if (layer != EditorLayer::mind) return utf8 == diagram_texts::emptyDiagramData;
+  const QString text = QString::fromUtf8(utf8);
   // ECMAScript /\"text\"\:\"\S+?\"/g
   static const QRegularExpression topic(QStringLiteral("\"text\":\"" ECMA_NS "+?\""));
   static const QString centre = QStringLiteral("\"text\":\"中心主题\"");
@@ -29,7 +30,7 @@ StyleDecoder decoder(EditorLayer layer) {
   return layer == EditorLayer::flow ? StyleDecoder(&FlowComponentData::decode) : StyleDecoder(&MindComponentData::decode);
 }
 
-DiagramData read(EditorLayer layer, QStringView json) {
+DiagramData read(EditorLayer layer, QByteArrayView json) {
   DiagramData data = diagram_text::read(json, decoder(layer));
   diagram_text::canonicalize(data);
   return data;

@@ -9,7 +9,7 @@
 #include "editor/diagram_change_watch.h"
 #include "editor/editor_layer.h"
 
-#include <QStringView>
+#include <QByteArrayView>
 #include <memory>
 
 class LayerPolicySet;
@@ -22,10 +22,10 @@ constexpr qsizetype kLargeTextChars = qsizetype(1) << 20;
 StyleDecoder decoder(EditorLayer layer);
 // A layer text decoded, sorted by id, a later duplicate id replacing the
 // earlier; touches no layer (any thread). Throws DiagramFormatError.
-DiagramData read(EditorLayer layer, QStringView json);
+DiagramData read(EditorLayer layer, QByteArrayView json);
 // Whether a stored text is the layer's untouched default (flow or mind): no
 // text, the empty flowchart, the map of the centre and one branch topic.
-bool isDefault(EditorLayer layer, const QString &text);
+bool isDefault(EditorLayer layer, const QByteArray &text);
 }  // namespace diagram_layers
 
 // One diagram layer: a policy set and its context (which refers to the set

@@ -97,9 +97,9 @@ void EditorMachine::switchBg() {
   notify(EditorChange::layer);
 }
 
-std::optional<QString> EditorMachine::layerData(EditorLayer kind) {
+std::optional<QByteArray> EditorMachine::layerData(EditorLayer kind) {
   const auto &layer = diagramLayer(kind);
-  if (!layer) return QString();
+  if (!layer) return QByteArray();
   try {
     return layer->policySet().serialize();
   } catch (const std::exception &e) {
@@ -110,13 +110,13 @@ std::optional<QString> EditorMachine::layerData(EditorLayer kind) {
   }
 }
 
-std::optional<QString> EditorMachine::diagramData(EditorLayer layer) {
-  std::optional<QString> data = layerData(layer);
-  if (data && *data == defaultDiagramData(layer)) return QString();
+std::optional<QByteArray> EditorMachine::diagramData(EditorLayer layer) {
+  std::optional<QByteArray> data = layerData(layer);
+  if (data && *data == defaultDiagramData(layer)) return QByteArray();
   return data;
 }
 
-const QString &EditorMachine::defaultDiagramData(EditorLayer layer) const {
+const QByteArray &EditorMachine::defaultDiagramData(EditorLayer layer) const {
   return layer == kMind ? defaultMindData_ : emptyDiagramData_;
 }
 
@@ -144,7 +144,7 @@ void EditorMachine::diagramStored(EditorLayer kind, std::optional<quint64> revis
   reloads(kind).keptAt.reset();
 }
 
-bool EditorMachine::storeDiagramText(EditorLayer kind, const EntityPtr &note, const QString &text,
+bool EditorMachine::storeDiagramText(EditorLayer kind, const EntityPtr &note, const QByteArray &text,
                                      std::optional<quint64> revision) {
   if (!note || !isDiagramLayer(kind) || !mayStoreDiagram(kind, text.isEmpty() ? defaultDiagramData(kind) : text))
     return false;
@@ -159,8 +159,8 @@ bool EditorMachine::isPaintEdited() const {
   return s_.note.drawingController && s_.note.drawingController->editCount() > 0;
 }
 
-bool EditorMachine::mayStoreDiagram(EditorLayer layer, const QString &json) {
-  std::optional<QString> &substitute = layer == kMind ? mindSubstitute_ : flowSubstitute_;
+bool EditorMachine::mayStoreDiagram(EditorLayer layer, const QByteArray &json) {
+  std::optional<QByteArray> &substitute = layer == kMind ? mindSubstitute_ : flowSubstitute_;
   if (!substitute) return true;
   if (json == *substitute) return false;
   substitute.reset();
@@ -181,13 +181,13 @@ bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
   const auto &objects = diagramLayer(layer);
   if (objects->watch().isStored() && s_.note.entity == note) return false;
   const quint64 revision = objects->watch().revision();
-  const std::optional<QString> raw = layerData(layer);
-  return raw && storeDiagramText(layer, note, *raw == defaultDiagramData(layer) ? QString() : *raw, revision);
+  const std::optional<QByteArray> raw = layerData(layer);
+  return raw && storeDiagramText(layer, note, *raw == defaultDiagramData(layer) ? QByteArray() : *raw, revision);
 }
 
 bool EditorMachine::isDiagramPresent(EditorLayer kind) const {
   const EntityPtr &note = s_.note.entity;
-  if (!diagram_layers::isDefault(kind, note ? (kind == kMind ? note->mindMapContent : note->flowChartContent) : QString()))
+  if (!diagram_layers::isDefault(kind, note ? (kind == kMind ? note->mindMapContent : note->flowChartContent) : QByteArray()))
     return true;
   const auto &layer = diagramLayer(kind);
   return layer && layer->watch().isChanged() && !layer->watch().isStored() &&

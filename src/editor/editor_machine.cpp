@@ -239,7 +239,8 @@ std::shared_ptr<DiagramLayerObjects> EditorMachine::makeDiagramLayer(EditorLayer
   return layer;
 }
 
-void EditorMachine::loadDiagram(EditorLayer kind, const QString &stored, const QString &substitute, LayerRead *ready) {
+void EditorMachine::loadDiagram(EditorLayer kind, const QByteArray &stored, const QByteArray &substitute,
+                                LayerRead *ready) {
   const bool flow = kind == EditorLayer::flow;
   DiagramLayerObjects &layer = *diagramLayer(kind);
   auto &damaged = this->substitute(kind);
@@ -323,7 +324,7 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   loadDiagram(EditorLayer::flow, note->flowChartContent.isEmpty() ? emptyDiagramData_ : note->flowChartContent,
               emptyDiagramData_, &ready.flow);
   s_.note.mindLayer = makeDiagramLayer(EditorLayer::mind);
-  const QString &mind = note->mindMapContent;
+  const QByteArray &mind = note->mindMapContent;
   loadDiagram(EditorLayer::mind, mind.isEmpty() || mind == emptyDiagramData_ ? defaultMindData_ : mind,
               defaultMindData_, &ready.mind);
 

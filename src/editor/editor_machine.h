@@ -213,14 +213,14 @@ public:
   void switchBg();
   // The diagram layer (flow or mind) as stored text: "" for no diagram, none
   // when it cannot be written (nothing is saved then; the failure is logged).
-  std::optional<QString> diagramData(EditorLayer layer);
+  std::optional<QByteArray> diagramData(EditorLayer layer);
   // Store the diagram layer's text in the note and write its file; false when
   // nothing was written (no text, a damaged layer still shown as its
   // substitute, or a failed write, which is reported).
   bool saveDiagram(EditorLayer layer, const EntityPtr &note);
   // What a diagram layer holds with nothing drawn: the empty flowchart, the
   // default map.
-  const QString &defaultDiagramData(EditorLayer layer) const;
+  const QByteArray &defaultDiagramData(EditorLayer layer) const;
   QString getPlaceholderText();
   // The layer tip goes (a stroke was drawn).
   void hideLayerTip();
@@ -248,7 +248,7 @@ public:
   // not stored. With a revision (the open note only) the layer counts as
   // stored at it. False when nothing was written (a failed write keeps the
   // text in the note's record, as the store does).
-  bool storeDiagramText(EditorLayer layer, const EntityPtr &note, const QString &text,
+  bool storeDiagramText(EditorLayer layer, const EntityPtr &note, const QByteArray &text,
                         std::optional<quint64> revision = std::nullopt);
   // The open note's objects of a diagram layer (flow or mind); null without them.
   const std::shared_ptr<DiagramLayerObjects> &diagramLayer(EditorLayer layer) const;
@@ -257,7 +257,7 @@ public:
   // Whether writing `json` as that layer's stored text is allowed: not while
   // the layer is damaged and json equals its substitute. A different text
   // ends the damaged state.
-  bool mayStoreDiagram(EditorLayer layer, const QString &json);
+  bool mayStoreDiagram(EditorLayer layer, const QByteArray &json);
 
   // ---- undo histories (editor_undo.cpp) -------------------------------------
   // The text history takes the whole text and the caret.
@@ -268,7 +268,7 @@ public:
   void endTextStep();
   // A diagram layer's history (flow or mind) takes its stored text; `step`
   // (found on a job) leads to it from the text it was compared with.
-  void diagramHistoryAdd(EditorLayer layer, const QString &json, const layer_steps::Step &step = {});
+  void diagramHistoryAdd(EditorLayer layer, const QByteArray &json, const layer_steps::Step &step = {});
   // A step back or forth in the history of the text, flow or mind layer (the
   // drawing keeps its own).
   void historyUndo(EditorLayer layer);
@@ -282,7 +282,7 @@ public:
   // the layer and the note take the text when it comes in (historyChanged),
   // unless another undo, redo or merge of the layer, an edit of it or
   // another note came first.
-  bool resetDiagram(EditorLayer layer, const EntityPtr &note, const std::optional<QString> &data = std::nullopt);
+  bool resetDiagram(EditorLayer layer, const EntityPtr &note, const std::optional<QByteArray> &data = std::nullopt);
 
   // ---- canvas geometry (editor_geometry.cpp) --------------------------------
   double getMaxWidth() const;
@@ -542,13 +542,13 @@ private:
   void buildTextLayer(const MutableDocumentPtr &document);
   // Makes a diagram layer's policy set and context as the note loads.
   std::shared_ptr<DiagramLayerObjects> makeDiagramLayer(EditorLayer layer);
-  void loadDiagram(EditorLayer layer, const QString &stored, const QString &substitute, LayerRead *ready = nullptr);
+  void loadDiagram(EditorLayer layer, const QByteArray &stored, const QByteArray &substitute, LayerRead *ready = nullptr);
   void initTipTimer();
   // Starts `timer` for the tip or the growth, cancelling the other.
   void startSharedTimer(int ms, std::function<void()> fn);
   // historyUndo (by -1) and historyRedo (+1).
   void historyStep(EditorLayer layer, int by);
-  std::optional<QString> layerData(EditorLayer layer);
+  std::optional<QByteArray> layerData(EditorLayer layer);
   void textHistoryPush(const TextHistoryEntry &entry);
   // How many nodes at the front and at the back of two node lists are equal in
   // content (paragraphs and list items; ids aside), never overlapping.
@@ -567,7 +567,7 @@ private:
   QList<DocumentNodePtr> mergedNodes(const QString &content, qsizetype &at, qsizetype &count);
   void mergeTitle(const QString &title);
   void mergePaint(const QStringList &paint);
-  void mergeDiagram(EditorLayer layer, const QString &stored);
+  void mergeDiagram(EditorLayer layer, const QByteArray &stored);
   // Scroll, zoom and page back to the origin (no notify).
   void resetView();
   void rebuildMatrix();
@@ -575,8 +575,8 @@ private:
 
   State s_;
   const std::unique_ptr<NoteExport> exports_;
-  const QString defaultMindData_;
-  const QString emptyDiagramData_;
+  const QByteArray defaultMindData_;
+  const QByteArray emptyDiagramData_;
   const QTransform baseMatrix_;
   ValueNotifier<double> penWidth_{2.0};
   // Shared by the layer tip and the canvas growth: starting either cancels the other.
@@ -586,11 +586,13 @@ private:
   QPointer<NoteMachine> store_;
   std::function<void()> timerFn_;
   // Substitute texts of layers whose stored text could not be read.
-  std::optional<QString> flowSubstitute_, mindSubstitute_;
+  std::optional<QByteArray> flowSubstitute_, mindSubstitute_;
   // backgroundInserted(): the note id and its new background.
   std::optional<std::pair<QString, QString>> insertedBackground_;
   struct Stored {
-    QString text, title, flow, mind, bgFilePath;
+    QString text, title;
+    QByteArray flow, mind;
+    QString bgFilePath;
     QStringList paint;
     int width = 0, height = 0;
   };
@@ -603,7 +605,7 @@ private:
   QMetaObject::Connection exchangeWatch_;
 
   // Substitute text of a damaged diagram layer (flow or mind).
-  std::optional<QString> &substitute(EditorLayer layer) { return layer == EditorLayer::mind ? mindSubstitute_ : flowSubstitute_; }
+  std::optional<QByteArray> &substitute(EditorLayer layer) { return layer == EditorLayer::mind ? mindSubstitute_ : flowSubstitute_; }
 
   // ---- large diagram layers read on a job (editor_reload.cpp) ---------------
   // A large layer text an undo, a redo or a merge loads is read on a job and
@@ -618,11 +620,11 @@ private:
     quint64 ticket = 0;
     jobs::CancelToken token;
     EntityPtr note;  // an undo's: the note the text is stored in
-    QString text;    // the text read (a merge's: as shown)
+    QByteArray text;  // the text read (a merge's: as shown)
     // An undo's entry of historyAfter whose text the job makes (text is
     // then set when it comes back), or -1.
     int entry = -1;
-    QString was;     // a merge's: what the note held before it
+    QByteArray was;   // a merge's: what the note held before it
     bool onTop = false;  // a comparison's: the layer was on top as it began
     quint64 revision = 0;  // the layer's when asked
     // The history before the request (put back when the layer changed
@@ -634,7 +636,7 @@ private:
   struct LayerReloads {
     std::optional<Reload> pending;
     // A text the layer reads as, and the revision it had then.
-    std::optional<std::pair<quint64, QString>> known;
+    std::optional<std::pair<quint64, QByteArray>> known;
     // A merge kept the user's layer at this revision: the note's text is
     // not what the watch calls stored.
     std::optional<quint64> keptAt;
@@ -664,15 +666,15 @@ private:
   void settleMerge(EditorLayer layer);
   void forgetReloads();
   // A merge of `text` into the layer, `was` being what the note held.
-  void decideMerge(EditorLayer layer, const QString &text, const QString &was);
-  void applyMerge(EditorLayer layer, const QString &text);
+  void decideMerge(EditorLayer layer, const QByteArray &text, const QByteArray &was);
+  void applyMerge(EditorLayer layer, const QByteArray &text);
   void keepLocal(EditorLayer layer);
   // The comparison came back: the layer's text at that revision.
-  void compared(EditorLayer layer, const QString &text, quint64 revision, bool unchanged);
+  void compared(EditorLayer layer, const QByteArray &text, quint64 revision, bool unchanged);
   void notCompared(EditorLayer layer, const QString &why);
   // The layer emptied and given the records read, its old ones freed off
   // the window's thread when many.
   void enterLayer(EditorLayer layer, LayerReadResult &read);
   // The text layer and `was` are the same diagram ("" and the default being one).
-  bool sameDiagram(EditorLayer layer, const QString &a, const QString &b) const;
+  bool sameDiagram(EditorLayer layer, const QByteArray &a, const QByteArray &b) const;
 };

@@ -304,10 +304,10 @@ void EditorMachine::mergePaint(const QStringList &paint) {
   drawing->setRenderHistory(drawing->renderOffset(), drawing->renderWidth(), drawing->renderHeight(), paint);
 }
 
-void EditorMachine::mergeDiagram(EditorLayer kind, const QString &text) {
+void EditorMachine::mergeDiagram(EditorLayer kind, const QByteArray &text) {
   const bool flow = kind == EditorLayer::flow;
   const auto &layer = diagramLayer(kind);
-  const QString &was = flow ? stored_.flow : stored_.mind;
+  const QByteArray &was = flow ? stored_.flow : stored_.mind;
   if (!layer || text == was) return;
   // An earlier merge waiting for its comparison is decided first; a read the
   // layer changed since is dropped.

@@ -17,7 +17,7 @@
 // A layer text read on a job: its records keyed for the model, or why it is
 // not a diagram.
 struct LayerReadResult {
-  QString text;  // an undo entry's, as made on the job
+  QByteArray text;  // an undo entry's, as made on the job
   std::optional<CanvasModel::Keyed> data;
   std::string error;
 };
@@ -37,10 +37,10 @@ bool EditorMachine::isLargeReload(EditorLayer kind, qsizetype textChars) const {
   return textChars >= diagram_layers::kLargeTextChars || (context && context->canvasModel().isLarge());
 }
 
-bool EditorMachine::sameDiagram(EditorLayer kind, const QString &a, const QString &b) const {
-  const QString &fallback = defaultDiagramData(kind);
-  auto plain = [&](const QString &t) { return t == fallback || t == emptyDiagramData_ ? QString() : t; };
-  const QString x = plain(a), y = plain(b);
+bool EditorMachine::sameDiagram(EditorLayer kind, const QByteArray &a, const QByteArray &b) const {
+  const QByteArray &fallback = defaultDiagramData(kind);
+  auto plain = [&](const QByteArray &t) { return t == fallback || t == emptyDiagramData_ ? QByteArray() : t; };
+  const QByteArray x = plain(a), y = plain(b);
   return x.isSharedWith(y) || (x.size() == y.size() && x == y);
 }
 
@@ -51,7 +51,7 @@ void EditorMachine::startReload(EditorLayer kind, Reload reload) {
   reload.revision = layer->watch().revision();
   reload.step = Reload::Step::read;
   const quint64 ticket = reload.ticket;
-  const QString text = reload.text;
+  const QByteArray text = reload.text;
   // An undo entry's text is patched here, off the window's thread.
   const DiagramHistory history = reload.entry >= 0 ? reload.historyAfter : DiagramHistory();
   const int entry = reload.entry;
@@ -185,7 +185,7 @@ void EditorMachine::settleMerge(EditorLayer kind) {
   const Reload waiting = std::move(*slot.pending);
   slot.pending.reset();
   if (slot.compareJob) slot.compareJob->cancel();
-  const std::optional<QString> live = layerData(kind);
+  const std::optional<QByteArray> live = layerData(kind);
   if (live && sameDiagram(kind, *live, waiting.was)) applyMerge(kind, waiting.text);
   else keepLocal(kind);
 }
@@ -195,7 +195,7 @@ void EditorMachine::keepLocal(EditorLayer kind) {
   if (layer) reloads(kind).keptAt = layer->watch().revision();
 }
 
-void EditorMachine::decideMerge(EditorLayer kind, const QString &text, const QString &was) {
+void EditorMachine::decideMerge(EditorLayer kind, const QByteArray &text, const QByteArray &was) {
   const auto &layer = diagramLayer(kind);
   LayerReloads &slot = reloads(kind);
   // The layer as the request under way leaves it: an undo's text, changed;
@@ -215,12 +215,12 @@ void EditorMachine::decideMerge(EditorLayer kind, const QString &text, const QSt
       same = sameDiagram(kind, slot.known->second, was);
     else if (large) {
       // A large layer holds no default: it is the same only as a text of its own.
-      if (sameDiagram(kind, QString(), was)) return keepLocal(kind);
+      if (sameDiagram(kind, QByteArray(), was)) return keepLocal(kind);
       // Its text is written and compared on a job.
       if (!slot.compareJob) {
         slot.compareJob = new LayerTextJob(this);
         connect(slot.compareJob, &LayerTextJob::written, this,
-                [this, kind](const QString &t, quint64 r, bool u) { compared(kind, t, r, u); });
+                [this, kind](const QByteArray &t, quint64 r, bool u) { compared(kind, t, r, u); });
         connect(slot.compareJob, &LayerTextJob::failed, this, [this, kind](const QString &why) { notCompared(kind, why); });
       }
       Reload waiting{.step = Reload::Step::compare, .merge = true, .text = text, .was = was,
@@ -230,7 +230,7 @@ void EditorMachine::decideMerge(EditorLayer kind, const QString &text, const QSt
       slot.compareJob->start(layer, was);
       return;
     } else {
-      const std::optional<QString> live = layerData(kind);
+      const std::optional<QByteArray> live = layerData(kind);
       same = live && sameDiagram(kind, *live, was);
     }
     if (!*same) return keepLocal(kind);
@@ -238,7 +238,7 @@ void EditorMachine::decideMerge(EditorLayer kind, const QString &text, const QSt
   applyMerge(kind, text);
 }
 
-void EditorMachine::compared(EditorLayer kind, const QString &text, quint64 revision, bool unchanged) {
+void EditorMachine::compared(EditorLayer kind, const QByteArray &text, quint64 revision, bool unchanged) {
   guarded(lcEditor, "merged layer compared", [&] {
     LayerReloads &slot = reloads(kind);
     if (!slot.pending || slot.pending->step != Reload::Step::compare) return;
@@ -265,11 +265,11 @@ void EditorMachine::notCompared(EditorLayer kind, const QString &why) {
   });
 }
 
-void EditorMachine::applyMerge(EditorLayer kind, const QString &text) {
+void EditorMachine::applyMerge(EditorLayer kind, const QByteArray &text) {
   const bool flow = kind == EditorLayer::flow;
   const auto &layer = diagramLayer(kind);
-  const QString &fallback = flow ? emptyDiagramData_ : defaultMindData_;
-  const QString shown = sameDiagram(kind, text, QString()) ? fallback : text;
+  const QByteArray &fallback = flow ? emptyDiagramData_ : defaultMindData_;
+  const QByteArray shown = sameDiagram(kind, text, QByteArray()) ? fallback : text;
   if (isLargeReload(kind, shown.size())) {
     supersedeReload(kind);
     Histories &h = s_.histories;

@@ -63,7 +63,7 @@ DiagramTrack diagramHistory(EditorMachine::Histories &h, EditorLayer layer) {
 }
 // Whether `entry` differs from entry i of the history; a step from entry i
 // as held tells without comparing the texts.
-bool differsFrom(const DiagramHistory &list, qsizetype i, const QString &entry, const layer_steps::Step &step) {
+bool differsFrom(const DiagramHistory &list, qsizetype i, const QByteArray &entry, const layer_steps::Step &step) {
   if (list.startsAt(i, step))
     return step.records ? !step.records->empty() || step.from.size() != entry.size() : step.from != entry;
   return list.at(i) != entry;
@@ -71,7 +71,7 @@ bool differsFrom(const DiagramHistory &list, qsizetype i, const QString &entry, 
 // push() for a diagram history, whose entries are held as the records that
 // differ between them: the entry the layer shows stays the one held whole.
 // `step` leads to the entry from the current one when it starts there.
-void pushDiagram(DiagramTrack h, const QString &entry, const layer_steps::Step &step, qint64 now, int window) {
+void pushDiagram(DiagramTrack h, const QByteArray &entry, const layer_steps::Step &step, qint64 now, int window) {
   if (now - h.stamp < window) {
     if (h.list.isEmpty()) h.list.append(entry);
     else h.list.replace(qBound(0, h.index, int(h.list.size()) - 1), entry, step);
@@ -223,7 +223,7 @@ void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocume
   live.replaceNodesAt(int(front), int(was.size() - front - back), is.mid(front, is.size() - front - back));
 }
 
-void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QString &json, const layer_steps::Step &step) {
+void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QByteArray &json, const layer_steps::Step &step) {
   if (json.isEmpty() || !isDiagram(layer)) return;
   dropStaleReload(layer);
   DiagramTrack h = diagramHistory(s_.histories, layer);
@@ -231,9 +231,9 @@ void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QString &json, co
   pushDiagram(h, json, step, now(), delays().mergeWindow);
 }
 
-bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const std::optional<QString> &data) {
+bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const std::optional<QByteArray> &data) {
   if (!isDiagram(kind)) return false;
-  const QString json = data.value_or(defaultDiagramData(kind));
+  const QByteArray json = data.value_or(defaultDiagramData(kind));
   const bool flow = kind == EditorLayer::flow;
   const auto &layer = diagramLayer(kind);
   // The empty flowchart or the default map is read at once, whatever the layer held.

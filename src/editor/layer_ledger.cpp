@@ -57,7 +57,7 @@ LayerLedger::LayerLedger(NoteMachine *store, QObject *parent) : QObject(parent),
   for (const EditorLayer layer : {EditorLayer::flow, EditorLayer::mind}) {
     LayerTextJob *job = entry(partOf(layer)).job = new LayerTextJob(this);
     connect(job, &LayerTextJob::written, this,
-            [this, layer](const QString &text, quint64 revision, bool unchanged, const layer_steps::Step &step) {
+            [this, layer](const QByteArray &text, quint64 revision, bool unchanged, const layer_steps::Step &step) {
               emit layerWritten(layer, text, revision, unchanged, step);
     });
     connect(job, &LayerTextJob::failed, this, [this, layer](const QString &why) { emit layerNotWritten(layer, why); });
@@ -90,6 +90,7 @@ void LayerLedger::startOver(const Entity &note) {
   for (int part = 0; part < int(entries_.size()); ++part) {
     Entry &e = entries_[size_t(part)];
     e.sent = e.held = heldBy(note, Part(part));
+    e.layerSent = e.layerHeld = layerHeldBy(note, Part(part));
     e.from = part == int(Part::text) ? note.content.value_or(QString()) : QString();
     e.since.reset();
   }
@@ -120,7 +121,16 @@ void LayerLedger::send(const QString &noteId, Part part, QStringList to, OJson r
     entry(part).sent = to;
     entry(part).since.reset();
   }
-  queue_.push_back({noteId, part, std::move(to), std::move(record), std::move(send)});
+  queue_.push_back({noteId, part, std::move(to), {}, std::move(record), std::move(send)});
+}
+
+void LayerLedger::sendLayer(const QString &noteId, Part part, QByteArray to,
+                            std::function<void(SyncClient::Done)> send) {
+  if (noteId == noteId_) {
+    entry(part).layerSent = to;
+    entry(part).since.reset();
+  }
+  queue_.push_back({noteId, part, {}, std::move(to), OJson(), std::move(send)});
 }
 
 bool LayerLedger::isSending() const { return sending_ || !queue_.empty() || isWriting(); }
@@ -180,7 +190,10 @@ void LayerLedger::answered(const Send &send, bool ok) {
     store_->setUnsent(send.noteId, record);
     return;
   }
-  if (send.noteId == noteId_) entry(send.part).held = send.to;
+  if (send.noteId == noteId_) {
+    entry(send.part).held = send.to;
+    entry(send.part).layerHeld = send.layerTo;
+  }
   OJson record = store_->unsent(send.noteId);
   if (!record.is_object() || !record.contains(key)) return;
   // The service holds what went: it is off the record, unless a later send
@@ -215,7 +228,7 @@ void LayerLedger::recordUnsent(const Entity &note) {
     const Part p = Part(part);
     const QStringList now = heldBy(note, p);
     const Entry &e = entries_[size_t(part)];
-    if (now == e.held) continue;
+    if (now == e.held && layerHeldBy(note, p) == e.layerHeld) continue;
     switch (p) {
     case Part::text:
     case Part::paint: putInto(record, recordKey(p), lineRecords(changesBetween(now, e.held), e.held)); break;
@@ -243,11 +256,16 @@ QStringList LayerLedger::heldBy(const Entity &note, Part part) {
   switch (part) {
   case Part::text: return note.content ? note.content->split(kSep) : QStringList();
   case Part::paint: return note.paint;
-  case Part::flow: return {note.flowChartContent};
-  case Part::mind: return {note.mindMapContent};
+  case Part::flow:
+  case Part::mind: break;
   case Part::title: return {note.title};
   }
   return {};
+}
+
+const QByteArray &LayerLedger::layerHeldBy(const Entity &note, Part part) {
+  static const QByteArray none;
+  return part == Part::flow ? note.flowChartContent : part == Part::mind ? note.mindMapContent : none;
 }
 
 OJson LayerLedger::lineRecords(const QList<QVariantMap> &changes, const QStringList &before) {

@@ -38,10 +38,11 @@ public:
   static Part partOf(EditorLayer layer) { return Part(int(layer)); }
 
   struct Entry {
-    // Paragraphs, stroke records, a diagram's text or the title (one line):
-    // what the service holds once the sends queued are answered, and what it
-    // answered for.
+    // Paragraphs, stroke records or the title (one line): what the service
+    // holds once the sends queued are answered, and what it answered for.
     QStringList sent, held;
+    // The same of a diagram layer: its text (UTF-8).
+    QByteArray layerSent, layerHeld;
     // The note's text `sent` was split from or last found equal to (the
     // text's entry): a text equal to it holds the paragraphs sent.
     QString from;
@@ -75,6 +76,8 @@ public:
   // change records, else none).
   void send(const QString &noteId, Part part, QStringList to, OJson record,
             std::function<void(SyncClient::Done)> send);
+  // The same for a diagram layer's text.
+  void sendLayer(const QString &noteId, Part part, QByteArray to, std::function<void(SyncClient::Done)> send);
   // Starts the next sends; when none is out and no text is being written,
   // tells compared() for every note waiting.
   void pump();
@@ -91,15 +94,17 @@ public:
   // Change records as the unsent record keeps them: [index, text or null,
   // what `before` held there or null].
   static OJson lineRecords(const QList<QVariantMap> &changes, const QStringList &before);
-  // What a note holds of a part, as the entries keep it.
+  // What a note holds of a part, as the entries keep it (none of a diagram
+  // layer: layerHeldBy).
   static QStringList heldBy(const Entity &note, Part part);
+  static const QByteArray &layerHeldBy(const Entity &note, Part part);
 
 signals:
   // A comparison of that note finished (its sends included).
   void compared(const QString &id);
   // A diagram layer's text was written (LayerTextJob::written, with the undo
   // step from the text it was compared with) or could not be.
-  void layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged,
+  void layerWritten(EditorLayer layer, const QByteArray &text, quint64 revision, bool unchanged,
                     const layer_steps::Step &step);
   void layerNotWritten(EditorLayer layer, const QString &why);
 
@@ -108,6 +113,7 @@ private:
     QString noteId;
     Part part;
     QStringList to;
+    QByteArray layerTo;
     OJson record;
     std::function<void(SyncClient::Done)> send;
   };

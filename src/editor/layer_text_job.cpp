@@ -9,7 +9,7 @@
 
 namespace {
 struct Written {
-  QString text;
+  QByteArray text;
   bool unchanged = false;
   layer_steps::Step step;
   QString error;  // set: no text
@@ -22,7 +22,7 @@ LayerTextJob::LayerTextJob(QObject *parent) : QObject(parent) {
 
 LayerTextJob::~LayerTextJob() { token_.cancel(); }
 
-void LayerTextJob::start(const std::shared_ptr<DiagramLayerObjects> &layer, QString before) {
+void LayerTextJob::start(const std::shared_ptr<DiagramLayerObjects> &layer, QByteArray before) {
   cancel();
   layer_ = layer;
   before_ = std::move(before);
@@ -103,13 +103,13 @@ void LayerTextJob::copySlice() {
         try {
           diagram_text::canonicalize(*data);
           layer_json::Utf8Text text = diagram_text::writeUtf8(*data);
-          // The pages of the writing go before the text is turned into the
-          // caller's form (its UTF-8 blocks freed as they are read); the
-          // copies go back to the window's thread, which made them.
+          // The pages of the writing go before the text is put in one
+          // array (its blocks freed as they are copied); the copies go back
+          // to the window's thread, which made them.
           allocator::returnFreedMemory();
-          w.unchanged = text.equals(before);
+          w.unchanged = text.equals(QByteArrayView(before));
           if (!w.unchanged) {
-            w.text = std::move(text).takeString();
+            w.text = std::move(text).takeBytes();
             w.step = layer_steps::between(before, w.text);
           }
         } catch (const std::exception &e) {

@@ -3,7 +3,7 @@
 // event-loop turn, walking the model's maps as they were when the copy began;
 // a change to the layer meanwhile (its revision moved) starts the copy over
 // once the layer stands still, so the copy is one state the layer had. A job then sorts the
-// copy by id, writes its text and compares it with the text the caller holds,
+// copy by id, writes its text (UTF-8) and compares it with the text the caller holds,
 // and finds the records that differ between the two (the undo step).
 // One write at a time: a new start, cancel() or the object's end drops the
 // one under way, and nothing of it is answered.
@@ -34,7 +34,7 @@ public:
 
   // Writes the layer as it stands now; `before` is the text the caller
   // holds for it.
-  void start(const std::shared_ptr<DiagramLayerObjects> &layer, QString before);
+  void start(const std::shared_ptr<DiagramLayerObjects> &layer, QByteArray before);
   void cancel();
   bool isRunning() const { return running_; }
 
@@ -42,7 +42,7 @@ signals:
   // The layer's text at `revision`; `unchanged` when it equals `before`
   // (the text is then not made again: empty), else `step` leads from
   // `before` to it.
-  void written(const QString &text, quint64 revision, bool unchanged, const layer_steps::Step &step);
+  void written(const QByteArray &text, quint64 revision, bool unchanged, const layer_steps::Step &step);
   // The layer cannot be written (a record the text cannot hold), or it went
   // away during the copy: nothing to store.
   void failed(const QString &why);
@@ -55,7 +55,7 @@ private:
   void finish(const QString &why);
 
   std::weak_ptr<DiagramLayerObjects> layer_;
-  QString before_;
+  QByteArray before_;
   quint64 revision_ = 0;
   bool running_ = false;
   QTimer turn_;

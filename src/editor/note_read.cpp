@@ -21,7 +21,7 @@ QString textToOpen(const QString &content) {
 }
 
 namespace {
-LayerRead readLayer(EditorLayer kind, const QString &text) {
+LayerRead readLayer(EditorLayer kind, const QByteArray &text) {
   LayerRead out;
   out.source = text;
   if (text.isEmpty()) return out;

@@ -18,7 +18,7 @@
 // One diagram layer's stored text and what it decoded to, keyed for the
 // layer's model.
 struct LayerRead {
-  QString source;
+  QByteArray source;
   std::optional<CanvasModel::Keyed> data;  // none: the text is not a diagram
   std::optional<DiagramFormatError> error;  // why, then
 };
@@ -45,7 +45,7 @@ struct NoteRead {
 struct LayerTexts {
   std::optional<QString> content;
   QStringList paint;
-  QString flow, mind;
+  QByteArray flow, mind;
   static LayerTexts of(const Entity &note);
 };
 

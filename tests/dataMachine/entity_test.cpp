@@ -102,7 +102,8 @@ TEST_F(EntityTest, LayerTextsAreWrittenAsTheJsonLibraryWritesThem) {
       SCOPED_TRACE(std::string(c.name) + (pad ? ", long" : ", short"));
       const QString text = QString(pad, u'a') + c.piece + c.piece;
       Entity e(QStringLiteral("2.7.0"), {.id = "n1"});
-      e.update({.content = text + c.piece, .mindMapContent = c.piece + text, .flowChartContent = text});
+      e.update({.content = text + c.piece, .mindMapContent = (c.piece + text).toUtf8(),
+                .flowChartContent = text.toUtf8()});
       const std::string file = e.fileText();
       const std::string content = "\"content\":" + OJson((text + c.piece).toStdString()).dump() + ",\"paint\":";
       EXPECT_NE(file.find(content), std::string::npos);

@@ -295,7 +295,7 @@ TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
   EXPECT_FALSE(m->getEntityById("n-mind")->isContentLoaded());
   // Written since: that note's file only is read again, and its new text found.
   ASSERT_TRUE(m->getEntityDetailById("n-tag"));
-  ASSERT_TRUE(m->updateEntity("n-tag", {.mindMapContent = QStringLiteral(R"({"text":"a todo in a map now"})")}));
+  ASSERT_TRUE(m->updateEntity("n-tag", {.mindMapContent = QByteArrayLiteral(R"({"text":"a todo in a map now"})")}));
   m->unloadNote(m->getEntityById("n-tag"));
   ASSERT_TRUE(m->waitForWrites());
   const long before = opens.count();

@@ -55,6 +55,11 @@ TEST_F(SendTest, ExtraAttributesOneAtATime) {
       {"askParentId", "3", "askParentId", "3"},
       {"bgFilePath", "{FILE}/a.pdf", "bgFilePath", "{FILE}/a.pdf"},
       {"flowChartContent", "{}", "flowChartContent", "{}"},
+      // A diagram's text as the note holds it, in UTF-8: sent as the same text.
+      {"mindMapContent", large.toUtf8(), "mindMapContent", large.toStdString()},
+      {"flowChartContent", QByteArray("{\"t\":\"引号\\\" \n\t\x01/\"}"), "flowChartContent",
+       "{\"t\":\"引号\\\" \n\t\x01/\"}"},
+      {"flowChartContent", QByteArray(), "flowChartContent", ""},
       {"height", 1500, "height", 1500},
       {"width", 900, "width", 900},
       {"", QVariant(), "width", nullptr},  // nothing given

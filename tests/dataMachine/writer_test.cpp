@@ -292,14 +292,14 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
   {
     WriterHold hold;
-    ASSERT_TRUE(m->saveEditedEntity(a, {.flowChartContent = flow}));
-    a->update({.flowChartContent = QStringLiteral("changed in memory only")});
+    ASSERT_TRUE(m->saveEditedEntity(a, {.flowChartContent = flow.toUtf8()}));
+    a->update({.flowChartContent = QByteArrayLiteral("changed in memory only")});
   }
   EXPECT_TRUE(m->waitForWrites());
   EXPECT_EQ(QString::fromStdString(readJson("entity/a-1.json")["flowChartContent"].get<std::string>()), flow);
 
   makeReadOnly();
-  m->saveEditedEntity(a, {.flowChartContent = flow + "2"});
+  m->saveEditedEntity(a, {.flowChartContent = (flow + "2").toUtf8()});
   EXPECT_FALSE(m->waitForWrites());
   makeWritable();
   m->save();
@@ -310,10 +310,10 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   // Each control character is written as a six-byte escape.
   const QString huge(limit / 6 + 1, QChar(1));
   ASSERT_GE(huge.size(), DataFolderFiles::kLargeNoteChars);
-  m->saveEditedEntity(a, {.flowChartContent = huge});
+  m->saveEditedEntity(a, {.flowChartContent = huge.toUtf8()});
   EXPECT_FALSE(m->waitForWrites());
   EXPECT_EQ(read("entity/a-1.json"), stored);
-  EXPECT_EQ(a->flowChartContent, huge);
+  EXPECT_EQ(a->flowChartContent, huge.toUtf8());
   QStringList notes;
   for (const QList<QVariant> &args : failed)
     if (!args[0].toString().contains("db.json")) notes << args[0].toString();
@@ -339,8 +339,8 @@ TEST_F(WriterTest, RecordsLargeInAnyLayerAreMadeByTheWriterAsSaved) {
   const Case cases[] = {
       {"a small note", {.content = QStringLiteral("small\n\n"), .paint = fewStrokes}, false},
       {"a long text", {.content = QString(big, u'字')}, true},
-      {"a large flowchart", {.flowChartContent = QString(big, u'流')}, true},
-      {"a large mind map", {.mindMapContent = QString(big, u'脑')}, true},
+      {"a large flowchart", {.flowChartContent = QString(big, u'流').toUtf8()}, true},
+      {"a large mind map", {.mindMapContent = QString(big, u'脑').toUtf8()}, true},
       {"many strokes", {.content = QStringLiteral("a few words\n\n"), .paint = strokes}, true},
       {"strokes and text just large together", {.content = QString(big - fewChars, u'字'), .paint = fewStrokes}, true},
       {"strokes and text just small together", {.content = QString(big - fewChars - 1, u'字'), .paint = fewStrokes}, false},
@@ -348,7 +348,7 @@ TEST_F(WriterTest, RecordsLargeInAnyLayerAreMadeByTheWriterAsSaved) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EntityPtr a = m->getEntityDetailById("a-1");
-    a->update({.content = QStringLiteral("one\n\n"), .mindMapContent = QString(), .flowChartContent = QString(),
+    a->update({.content = QStringLiteral("one\n\n"), .mindMapContent = QByteArray(), .flowChartContent = QByteArray(),
                .paint = QStringList()});
     a->update(c.update);
     EXPECT_EQ(NoteMachineTesting::isLargeNote(*a), c.madeLater);

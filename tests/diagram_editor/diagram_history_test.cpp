@@ -41,7 +41,7 @@ DiagramData chart(int n, int links, std::mt19937 &rng) {
   return d;
 }
 
-QString text(DiagramData &d) {
+QByteArray text(DiagramData &d) {
   diagram_text::canonicalize(d);
   return diagram_text::write(d);
 }
@@ -66,6 +66,13 @@ const std::vector<std::pair<const char *, Edit>> &edits() {
       {"add", [](DiagramData &d, std::mt19937 &) { d.components.push_back(shape({}, 7, QStringLiteral("新"))); }},
       {"add before all", [](DiagramData &d, std::mt19937 &) { d.components.push_back(shape(QStringLiteral("0"), 1, {})); }},
       {"add after all", [](DiagramData &d, std::mt19937 &) { d.components.push_back(shape(QStringLiteral("~~"), 1, {})); }},
+      // Ids whose UTF-8 bytes sort otherwise than their UTF-16 units.
+      {"add wide ids",
+       [](DiagramData &d, std::mt19937 &) {
+         d.components.push_back(shape(QStringLiteral("Ａ"), 2, {}));
+         d.components.push_back(shape(QStringLiteral("😀"), 3, {}));
+         d.components.push_back(shape(QStringLiteral("é"), 4, {}));
+       }},
       {"remove", [](DiagramData &d, std::mt19937 &r) { removeShape(d, r() % d.components.size()); }},
       {"remove last", [](DiagramData &d, std::mt19937 &) { removeShape(d, d.components.size() - 1); }},
       {"link",
@@ -108,10 +115,10 @@ TEST(DiagramSteps, PatchingEitherWayGivesTheOtherTextExactly) {
       for (const auto &[name, edit] : edits()) {
         for (int round = 0; round < 3; ++round) {
           DiagramData d = chart(size, links, rng);
-          const QString a = text(d);
+          const QByteArray a = text(d);
           DiagramData e = diagram_text::copy(d, FlowComponentData::decode);
           edit(e, rng);
-          const QString b = text(e);
+          const QByteArray b = text(e);
           const auto changes = layer_steps::diff(a, b);
           ASSERT_TRUE(changes) << name << " " << size << " " << links;
           EXPECT_EQ(layer_steps::patch(a, *changes, true), b) << name << " " << size << " " << links;
@@ -125,7 +132,7 @@ TEST(DiagramSteps, PatchingEitherWayGivesTheOtherTextExactly) {
   }
   // From the empty layer and back to it.
   DiagramData d = chart(3, 2, rng);
-  const QString full = text(d);
+  const QByteArray full = text(d);
   const auto fromEmpty = layer_steps::diff(diagram_texts::emptyDiagramData, full);
   ASSERT_TRUE(fromEmpty);
   EXPECT_EQ(fromEmpty->size(), 5u);
@@ -136,7 +143,7 @@ TEST(DiagramSteps, PatchingEitherWayGivesTheOtherTextExactly) {
 TEST(DiagramSteps, AMoveIsTheMovedRecordOnly) {
   std::mt19937 rng(3);
   DiagramData d = chart(500, 0, rng);
-  const QString a = text(d);
+  const QByteArray a = text(d);
   d.components[250]->position += QPointF(3, 0);
   const auto changes = layer_steps::diff(a, text(d));
   ASSERT_TRUE(changes);
@@ -147,31 +154,31 @@ TEST(DiagramSteps, AMoveIsTheMovedRecordOnly) {
 }
 
 TEST(DiagramSteps, TextsNotInTheWritersFormHaveNoRecords) {
-  const QString chart = diagram_texts::emptyDiagramData;
+  const QByteArray chart = diagram_texts::emptyDiagramData;
   const struct {
-    QString from, to;
+    QByteArray from, to;
   } cases[] = {
-      {QString(), chart},
-      {chart, QStringLiteral("f1")},
-      {QStringLiteral(R"({"links":[],"components":[]})"), chart},
+      {QByteArray(), chart},
+      {chart, QByteArrayLiteral("f1")},
+      {QByteArrayLiteral(R"({"links":[],"components":[]})"), chart},
       // an id with an escape
-      {chart, QStringLiteral(R"({"components":[{"id":"a\"b","position":[0.0,0.0]}],"links":[]})")},
+      {chart, QByteArrayLiteral(R"({"components":[{"id":"a\"b","position":[0.0,0.0]}],"links":[]})")},
       // a record whose first key after the id is unknown
-      {chart, QStringLiteral(R"({"components":[{"id":"a","z_order":1}],"links":[]})")},
+      {chart, QByteArrayLiteral(R"({"components":[{"id":"a","z_order":1}],"links":[]})")},
   };
   for (const auto &c : cases) EXPECT_FALSE(layer_steps::diff(c.from, c.to)) << c.to.toStdString();
-  EXPECT_FALSE(layer_steps::patch(QStringLiteral("f1"), {}, true));
+  EXPECT_FALSE(layer_steps::patch(QByteArrayLiteral("f1"), {}, true));
 }
 
 TEST(DiagramHistory, EntriesComeBackFromOneTextAndTheSteps) {
   std::mt19937 rng(5);
   DiagramData d = chart(60, 10, rng);
-  QStringList texts{text(d)};
+  QList<QByteArray> texts{text(d)};
   for (int i = 0; i < 8; ++i) {
     edits()[rng() % (edits().size() - 1)].second(d, rng);
     texts << text(d);
   }
-  texts << QStringLiteral("not a layer") << diagram_texts::emptyDiagramData;
+  texts << QByteArrayLiteral("not a layer") << diagram_texts::emptyDiagramData;
   DiagramHistory h(texts);
   EXPECT_EQ(h.size(), texts.size());
   EXPECT_EQ(h.anchor(), texts.size() - 1);
@@ -188,7 +195,7 @@ TEST(DiagramHistory, EntriesComeBackFromOneTextAndTheSteps) {
   h.replace(3, texts[6]);
   EXPECT_FALSE(copy.isSharedWith(h));
   EXPECT_EQ(copy, texts);
-  QStringList replaced = texts;
+  QList<QByteArray> replaced = texts;
   replaced[3] = texts[6];
   EXPECT_EQ(h, replaced);
   h.truncateAfter(5);
@@ -200,7 +207,7 @@ TEST(DiagramHistory, EntriesComeBackFromOneTextAndTheSteps) {
   EXPECT_EQ(h.size(), 6);
   h.clear();
   EXPECT_TRUE(h.isEmpty());
-  EXPECT_EQ(h.at(0), QString());
+  EXPECT_EQ(h.at(0), QByteArray());
 }
 
 // A step found elsewhere is linked in only when it starts from the text held
@@ -209,13 +216,13 @@ TEST(DiagramHistory, EntriesComeBackFromOneTextAndTheSteps) {
 TEST(DiagramHistory, AReadyStepIsLinkedOnlyFromTheTextHeld) {
   std::mt19937 rng(3);
   DiagramData d = chart(40, 6, rng);
-  QStringList texts{text(d)};
+  QList<QByteArray> texts{text(d)};
   for (int i = 0; i < 3; ++i) {
     d.components[rng() % d.components.size()]->position += QPointF(5, 0);
     texts << text(d);
   }
-  const QString held = texts[1];
-  const QString copyOfHeld(held.constData(), held.size());
+  const QByteArray held = texts[1];
+  const QByteArray copyOfHeld(held.constData(), held.size());
   struct Case {
     const char *from;
     layer_steps::Step step;
@@ -235,11 +242,11 @@ TEST(DiagramHistory, AReadyStepIsLinkedOnlyFromTheTextHeld) {
     EXPECT_EQ(h.textSize(2), texts[2].size()) << c.from;
     // Entry 2 replaced by the next text, the step found from entry 1's.
     h.replace(2, texts[3], layer_steps::between(held, texts[3]));
-    EXPECT_EQ(h, (QStringList{texts[0], texts[1], texts[3]})) << c.from;
+    EXPECT_EQ(h, (QList<QByteArray>{texts[0], texts[1], texts[3]})) << c.from;
     // An entry made elsewhere handed in as the one held.
     h.moveAnchor(0, h.at(0));
     EXPECT_EQ(h.anchor(), 0);
-    EXPECT_EQ(h, (QStringList{texts[0], texts[1], texts[3]})) << c.from;
+    EXPECT_EQ(h, (QList<QByteArray>{texts[0], texts[1], texts[3]})) << c.from;
   }
 }
 
@@ -247,7 +254,7 @@ TEST(DiagramHistory, StepsOfMovesAreSmallAndTheBudgetHolds) {
   std::mt19937 rng(9);
   DiagramData d = chart(3000, 100, rng);
   DiagramHistory h{text(d)};
-  const qsizetype textBytes = h.last().size() * 2;
+  const qsizetype textBytes = h.last().size();
   for (int i = 0; i < 10; ++i) {
     d.components[rng() % d.components.size()]->position += QPointF(3, 0);
     h.append(text(d));
@@ -256,11 +263,11 @@ TEST(DiagramHistory, StepsOfMovesAreSmallAndTheBudgetHolds) {
   EXPECT_LT(h.stepBytes(), 10 * 4000);
   EXPECT_GT(textBytes, 100 * h.stepBytes());
   // Whole texts where no record fits, the oldest going first.
-  const QString big(qsizetype(3) << 20, u'x');
-  for (int i = 0; i < 10; ++i) h.append(big + QString::number(i));
+  const QByteArray big(qsizetype(6) << 20, 'x');
+  for (int i = 0; i < 10; ++i) h.append(big + QByteArray::number(i));
   EXPECT_LE(h.stepBytes(), DiagramHistory::kBudgetBytes);
-  EXPECT_EQ(h.last(), big + QStringLiteral("9"));
-  EXPECT_EQ(h.at(h.size() - 2), big + QStringLiteral("8"));
+  EXPECT_EQ(h.last(), big + QByteArrayLiteral("9"));
+  EXPECT_EQ(h.at(h.size() - 2), big + QByteArrayLiteral("8"));
   EXPECT_LT(h.size(), 20);
 }
 

@@ -116,7 +116,7 @@ TEST_F(MindPolicyTest, AnEmptyTextNodeGetsItsPlaceholder) {
   root.type = QStringLiteral("text");
   root.dynamicData().setText(QString());
   policy.showComponentBody(root);
-  EXPECT_TRUE(policy.serialize().contains(QStringLiteral("\"文本\"")));
+  EXPECT_TRUE(policy.serialize().contains("\"文本\""));
 }
 
 }  // namespace

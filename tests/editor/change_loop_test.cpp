@@ -49,8 +49,8 @@ protected:
     QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
   }
   // A note file with the text "text" and the given stored layers.
-  void writeNote(const QString &id, const QString &mode, const OJson &paint, const QString &flow,
-                 const QString &mind) {
+  void writeNote(const QString &id, const QString &mode, const OJson &paint, const QByteArray &flow,
+                 const QByteArray &mind) {
     OJson j = Entity(QStringLiteral("2.7.0"), {.id = id, .title = QStringLiteral("layers")}).toJson();
     j["content"] = "text";
     j["mode"] = mode.toStdString();
@@ -201,11 +201,11 @@ TEST_F(LoopTest, TheTimerTicksAtTheSetPeriod) {
 
 TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   em->switchMode(EditorLayer::flow);
-  const QString box = QStringLiteral(
+  const QByteArray box = QByteArrayLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
   editLayer(em->diagramContext(EditorLayer::flow), EditorLayer::flow, box);
   tickAndSettle();
-  const QString written = *em->diagramData(EditorLayer::flow);
+  const QByteArray written = *em->diagramData(EditorLayer::flow);
   EXPECT_EQ(opened()->flowChartContent, written);
   EXPECT_EQ(em->histories().flowHistoryList.last(), written);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
@@ -220,7 +220,7 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
 // (links, style records, a mind map's own fields); a record the text cannot
 // hold writes nothing.
 TEST_F(LoopTest, ALayerTextWrittenOffTheWindowThreadIsTheLayersOwn) {
-  const QString flow = QStringLiteral(
+  const QByteArray flow = QByteArrayLiteral(
       R"({"components":[{"id":"a","position":[0.0,0.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[{"type":0,"connection_id":"l1","other_component_id":"b"}],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080","text":"甲"}},)"
       R"({"id":"b","position":[300.5,20.25],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"diamond","z_order":2,"parent_id":null,"children_ids":[],"connections":[{"type":1,"connection_id":"l1","other_component_id":"a"}],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],)"
       R"("links":[{"id":"l1","source_component_id":"a","target_component_id":"b","type":"normal","start_point":"right","end_point":null,"link_style":{"line_type":0,"arrow_type":1,"back_arrow_type":0,"arrow_size":5.0,"back_arrow_size":5.0,"line_width":1.5,"labelText":"是","color":"4278190080"},"link_points":[[100.0,25.0],[200.0,25.0],[300.5,45.25]]}]})");
@@ -228,26 +228,26 @@ TEST_F(LoopTest, ALayerTextWrittenOffTheWindowThreadIsTheLayersOwn) {
     SCOPED_TRACE(layerName(layer).toStdString());
     DiagramEditorContext *context = em->diagramContext(layer);
     if (layer == EditorLayer::flow) editLayer(context, layer, flow);
-    const QString own = diagram_text::write(context->canvasModel().getDiagram());
+    const QByteArray own = diagram_text::write(context->canvasModel().getDiagram());
     LayerTextJob job;
     QSignalSpy written(&job, &LayerTextJob::written);
     const auto &objects = layer == EditorLayer::flow ? em->note().flowLayer : em->note().mindLayer;
-    job.start(objects, QString());
+    job.start(objects, QByteArray());
     QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
-    EXPECT_EQ(written[0][0].toString(), own);
+    EXPECT_EQ(written[0][0].toByteArray(), own);
     EXPECT_FALSE(written[0][2].toBool());
     // Given the same text: told so, and not made again.
     job.start(objects, own);
     QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 30000);
     EXPECT_TRUE(written[1][2].toBool());
-    EXPECT_EQ(written[1][0].toString(), QString());
+    EXPECT_EQ(written[1][0].toByteArray(), QByteArray());
     EXPECT_FALSE(job.isRunning());
   }
   DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);
   context->canvasModel().addComponent(std::make_shared<ComponentData>(ComponentFields{.id = QStringLiteral("bare")}, nullptr));
   LayerTextJob job;
   QSignalSpy written(&job, &LayerTextJob::written), failed(&job, &LayerTextJob::failed);
-  job.start(em->note().flowLayer, QString());
+  job.start(em->note().flowLayer, QByteArray());
   QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
   EXPECT_EQ(written.count(), 0);
 }
@@ -276,14 +276,14 @@ protected:
   void move(const QString &id, double dx) {
     em->flowPolicySet()->canvasWriter().model->moveComponent(id, QPointF(dx, 0));
   }
-  QString now() { return *em->diagramData(EditorLayer::flow); }
+  QByteArray now() { return *em->diagramData(EditorLayer::flow); }
 };
 
 // A layer of many components is written after each change, and only then.
 TEST_F(LargeLoopTest, IsWrittenAfterEachChange) {
   QSignalSpy compared(loop.get(), &ChangeLoop::compared);
   tickAndSettle();
-  QString written = now();
+  QByteArray written = now();
   EXPECT_EQ(opened()->flowChartContent, written);
   EXPECT_EQ(compared.count(), 1);
   const qsizetype sent = sync.calls.size();
@@ -316,7 +316,7 @@ TEST_F(LargeLoopTest, ChangesDuringTheWriteAreStored) {
   tickAndSettle();
   EXPECT_EQ(opened()->flowChartContent, now());
   for (const char *moved : {R"("id":"c0","position":[5.0,0.0])", R"("id":"c19","position":[2285.0,0.0])"})
-    EXPECT_TRUE(opened()->flowChartContent.contains(QString::fromUtf8(moved))) << moved;
+    EXPECT_TRUE(opened()->flowChartContent.contains(moved)) << moved;
 }
 
 // The closing comparison writes at once, even while a write is under way.
@@ -328,7 +328,7 @@ TEST_F(LargeLoopTest, TheClosingComparisonWritesAtOnce) {
   loop->finalCheck();
   EXPECT_FALSE(loop->isSending());
   EXPECT_EQ(opened()->flowChartContent, now());
-  EXPECT_TRUE(opened()->flowChartContent.contains(QStringLiteral(R"("id":"c3","position":[371.0,0.0])")));
+  EXPECT_TRUE(opened()->flowChartContent.contains(R"("id":"c3","position":[371.0,0.0])"));
 }
 
 // Leaving the layer writes it only when the note does not hold it yet, and
@@ -344,7 +344,7 @@ TEST_F(LargeLoopTest, LeavingTheLayerWritesOnlyWhatIsNotStored) {
   em->switchMode(EditorLayer::text, {.entity = opened()});
   QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
   EXPECT_EQ(opened()->flowChartContent, now());
-  EXPECT_TRUE(opened()->flowChartContent.contains(QStringLiteral(R"("id":"c1","position":[129.0,0.0])")));
+  EXPECT_TRUE(opened()->flowChartContent.contains(R"("id":"c1","position":[129.0,0.0])"));
 }
 
 // An edit and the layer left at once: the loop stores the change although the
@@ -352,7 +352,7 @@ TEST_F(LargeLoopTest, LeavingTheLayerWritesOnlyWhatIsNotStored) {
 // entry, the send, and the comparison reported.
 TEST_F(LargeLoopTest, AnEditLeftAtOnceIsStoredLikeOneOnTop) {
   tickAndSettle();
-  const QString before = opened()->flowChartContent;
+  const QByteArray before = opened()->flowChartContent;
   const qsizetype entries = em->histories().flowHistoryList.size();
   clock += 10000;  // a new undo entry, not one merged into the last
   QSignalSpy compared(loop.get(), &ChangeLoop::compared);
@@ -363,8 +363,8 @@ TEST_F(LargeLoopTest, AnEditLeftAtOnceIsStoredLikeOneOnTop) {
   EXPECT_TRUE(loop->isSending());
   loop->tick();  // does nothing while the text is written
   QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
-  const QString written = now();
-  EXPECT_TRUE(written.contains(QStringLiteral(R"("id":"c2","position":[247.0,0.0])")));
+  const QByteArray written = now();
+  EXPECT_TRUE(written.contains(R"("id":"c2","position":[247.0,0.0])"));
   EXPECT_EQ(opened()->flowChartContent, written);
   EXPECT_EQ(em->histories().flowHistoryList.size(), entries + 1);
   EXPECT_EQ(em->histories().flowHistoryList.last(), written);
@@ -387,7 +387,7 @@ TEST_F(LargeLoopTest, AnEditLeftAtOnceIsStoredLikeOneOnTop) {
 // text to tell whether the layer holds a diagram sees it as present: the
 // layer tip, the page's stack and hint, a picture's area.
 TEST_F(LargeLoopTest, ALeftLayerNotStoredYetCountsAsPresent) {
-  ASSERT_EQ(opened()->flowChartContent, QString());  // filled, never stored
+  ASSERT_EQ(opened()->flowChartContent, QByteArray());  // filled, never stored
   em->switchMode(EditorLayer::text, {.entity = opened()});
   ASSERT_TRUE(loop->isSending());
   EXPECT_TRUE(em->isDiagramPresent(EditorLayer::flow));
@@ -421,8 +421,8 @@ TEST_F(LargeLoopTest, ALeftLayerWhoseWriteFailedIsStoredByALaterTick) {
         return em->note().flowLayer->watch().isStored();
       },
       30000));
-  const QString written = now();
-  EXPECT_TRUE(written.contains(QStringLiteral(R"("id":"c8","position":[964.0,0.0])")));
+  const QByteArray written = now();
+  EXPECT_TRUE(written.contains(R"("id":"c8","position":[964.0,0.0])"));
   EXPECT_EQ(sync.calls.size(), sent + 1);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   ASSERT_TRUE(machine->waitForWrites());
@@ -442,8 +442,8 @@ TEST_F(LargeLoopTest, ALeftLayerIsStoredAfterAMergeDroppedItsWrite) {
   EXPECT_FALSE(loop->isSending());
   EXPECT_FALSE(em->note().flowLayer->watch().isStored());
   tickAndSettle();
-  const QString written = now();
-  EXPECT_TRUE(written.contains(QStringLiteral(R"("id":"c9","position":[1086.0,0.0])")));
+  const QByteArray written = now();
+  EXPECT_TRUE(written.contains(R"("id":"c9","position":[1086.0,0.0])"));
   EXPECT_EQ(opened()->flowChartContent, written);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   EXPECT_TRUE(em->note().flowLayer->watch().isStored());
@@ -509,10 +509,10 @@ TEST_F(LargeLoopTest, LeftBackAndEditedAgainStoresTheLastEdit) {
     em->switchMode(EditorLayer::text, {.entity = opened()});
     if (hold) hold->release();
     QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
-    const QString written = now();
+    const QByteArray written = now();
     for (const QString &place : {QStringLiteral(R"("id":"c4","position":[%1.0,0.0])").arg(x4),
                                  QStringLiteral(R"("id":"c5","position":[%1.0,0.0])").arg(x5)})
-      EXPECT_TRUE(written.contains(place)) << place.toStdString();
+      EXPECT_TRUE(written.contains(place.toUtf8())) << place.toStdString();
     EXPECT_EQ(opened()->flowChartContent, written);
     EXPECT_EQ(em->histories().flowHistoryList.last(), written);
     EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
@@ -537,13 +537,13 @@ TEST_F(LargeLoopTest, ClosingWritesALeftLayerAtOnce) {
     const EntityPtr note = opened();
     move(QStringLiteral("c6"), 2);
     x6 += 2;
-    const QString expected = now();
+    const QByteArray expected = now();
     em->switchMode(EditorLayer::text, {.entity = note});
     ASSERT_TRUE(loop->isSending());
     c.close();
     EXPECT_FALSE(loop->isSending());
     EXPECT_EQ(note->flowChartContent, expected);
-    EXPECT_TRUE(expected.contains(QStringLiteral(R"("id":"c6","position":[%1.0,0.0])").arg(x6)));
+    EXPECT_TRUE(expected.contains(QStringLiteral(R"("id":"c6","position":[%1.0,0.0])").arg(x6).toUtf8()));
     EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + expected);
     ASSERT_TRUE(machine->waitForWrites());
     EXPECT_EQ(stored(QStringLiteral("n1"))["flowChartContent"], expected.toStdString());
@@ -553,8 +553,8 @@ TEST_F(LargeLoopTest, ClosingWritesALeftLayerAtOnce) {
 
 TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
   em->switchMode(EditorLayer::mind);
-  QString moved = em->defaultDiagramData(EditorLayer::mind);
-  moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[600.5,363.0]"));
+  QByteArray moved = em->defaultDiagramData(EditorLayer::mind);
+  moved.replace("[521.5,363.0]", "[600.5,363.0]");
   editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, moved);
   tickAndSettle();
   // A map whose topics keep the default texts is still the user's.
@@ -565,8 +565,8 @@ TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
   tickAndSettle();
   EXPECT_EQ(opened()->mindMapContent, moved);
   // From a map of the user's own texts back to the exact default: stored as "".
-  QString own = em->defaultDiagramData(EditorLayer::mind);
-  own.replace(QStringLiteral("分支主题"), QStringLiteral("X"));
+  QByteArray own = em->defaultDiagramData(EditorLayer::mind);
+  own.replace("分支主题", "X");
   editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, own);
   tickAndSettle();
   EXPECT_EQ(opened()->mindMapContent, own);
@@ -625,7 +625,7 @@ TEST_F(LoopTest, ARefusedSendIsRecordedAsUnsent) {
     const char *key;
     OJson recorded;
   };
-  const QString box = QStringLiteral(
+  const QByteArray box = QByteArrayLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
   const Case cases[] = {
       {"text", [&] { opened()->update({.content = QStringLiteral("x\n\nb")}); }, "contents",
@@ -716,7 +716,7 @@ TEST_F(LoopTest, RecycledNoteIsNotCompared) {
 }
 
 TEST_F(LoopTest, DamagedLayerNotSavedWhileSubstitute) {
-  opened()->update({.flowChartContent = QStringLiteral("{bad")});
+  opened()->update({.flowChartContent = QByteArrayLiteral("{bad")});
   em->reInit(opened());
   ASSERT_EQ(em->damagedLayers(), QList<EditorLayer>{EditorLayer::flow});
   em->switchMode(EditorLayer::flow);
@@ -733,11 +733,12 @@ TEST_F(LoopTest, UnchangedLayersAreNotWrittenBack) {
       R"({"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,)"
       R"("parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295",)"
       R"("borderColor":"4278190080","textColor":"4278190080","text":"%1"}})");
-  const QString flow = QStringLiteral(R"({"components":[%1,%2],"links":[],"zoom":2})")
-                           .arg(component.arg("first"), component.arg("second"));
-  QString mind = em->defaultDiagramData(EditorLayer::mind);
-  mind.replace(QStringLiteral("分支主题"), QStringLiteral("Branch"));
-  mind.insert(mind.size() - 1, QStringLiteral(",\"zoom\":2"));
+  const QByteArray flow = QStringLiteral(R"({"components":[%1,%2],"links":[],"zoom":2})")
+                           .arg(component.arg("first"), component.arg("second"))
+                           .toUtf8();
+  QByteArray mind = em->defaultDiagramData(EditorLayer::mind);
+  mind.replace("分支主题", "Branch");
+  mind.insert(mind.size() - 1, ",\"zoom\":2");
   const OJson paint = OJson::array({"", kStroke.toStdString(), 5, OJson{{"paintType", "text"}}}).dump();
   writeNote(QStringLiteral("n2"), QStringLiteral("FLOW"), paint, flow, mind);
   ASSERT_TRUE(open(QStringLiteral("n2")));
@@ -777,7 +778,7 @@ TEST_F(LoopTest, UnreadableStrokesOpenEmptyAndStayUntilTheUserDraws) {
   for (const OJson &paint : cases) {
     SCOPED_TRACE(paint.dump());
     const QString id = QStringLiteral("d%1").arg(n++);
-    writeNote(id, QStringLiteral("PAINT"), paint, QString(), QString());
+    writeNote(id, QStringLiteral("PAINT"), paint, QByteArray(), QByteArray());
     QSignalSpy told(em.get(), &EditorMachine::layerUnreadable);
     ASSERT_TRUE(open(id));
     EXPECT_EQ(opened()->content, QStringLiteral("text"));

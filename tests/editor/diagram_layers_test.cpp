@@ -10,12 +10,13 @@
 
 namespace {
 
-QString layerWith(const QString &type, const QString &text) {
+QByteArray layerWith(const QString &type, const QString &text) {
   return QStringLiteral(
              R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"%1",)"
              R"("z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295",)"
              R"("borderColor":"4278190080","textColor":"4278190080","text":"%2"}}],"links":[]})")
-      .arg(type, text);
+      .arg(type, text)
+      .toUtf8();
 }
 
 TEST_F(EditorTest, EachNoteGetsDiagramLayersOfItsOwn) {
@@ -88,16 +89,16 @@ TEST_F(EditorTest, ALineDroppingItsLabelOnTheCanvasChangesTheLayer) {
   ASSERT_TRUE(em->flowPolicySet()->showComponentBody(line));
   EXPECT_TRUE(em->isDiagramEdited(EditorLayer::flow));
   EXPECT_TRUE(em->saveDiagram(EditorLayer::flow, note));
-  const QString written = QString::fromStdString(stored("l1")["flowChartContent"].get<std::string>());
+  const QByteArray written = QByteArray::fromStdString(stored("l1")["flowChartContent"].get<std::string>());
   EXPECT_EQ(written, em->diagramData(EditorLayer::flow));
-  EXPECT_TRUE(written.contains(QStringLiteral(R"("type":"horizontal")")));
-  EXPECT_FALSE(written.contains(QStringLiteral("横线")));
+  EXPECT_TRUE(written.contains(R"("type":"horizontal")"));
+  EXPECT_FALSE(written.contains("横线"));
 }
 
 // A layer whose model holds a value the layer text cannot carry: nothing is
 // stored and the layer stays as it is, with its view and its stored text.
 TEST_F(EditorTest, ALayerThatCannotBeWrittenIsKept) {
-  const QString text = layerWith("rect", "x");
+  const QByteArray text = layerWith("rect", "x");
   auto note = makeNote(QStringLiteral("w1"), {.flowChartContent = text});
   em->reInit(note);
   DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);

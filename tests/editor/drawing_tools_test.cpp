@@ -181,7 +181,7 @@ TEST_F(DrawingToolsTest, UndoRedoAndClearOfTheLayerOnTop) {
   EXPECT_TRUE(drawing->getHistoryData().isEmpty());
 
   em->switchMode(EditorLayer::flow);
-  em->diagramHistoryAdd(EditorLayer::flow, QStringLiteral("x"));
+  em->diagramHistoryAdd(EditorLayer::flow, "x");
   drawing_tools::undo(*em);
   EXPECT_EQ(em->histories().flowHistoryIndex, 0);
   ASSERT_TRUE(drawing_tools::clearLayer(*em));

@@ -27,10 +27,13 @@ inline int componentCount(const DiagramEditorContext *context) {
 inline QString editorType(const DiagramEditorContext *context) { return context->canvasState().editorType; }
 // An edit of a diagram layer as the canvas makes it: the model emptied and
 // filled from a layer text.
-inline void editLayer(DiagramEditorContext *context, EditorLayer layer, const QString &json) {
+inline void editLayer(DiagramEditorContext *context, EditorLayer layer, const QByteArray &json) {
   CanvasModel &model = context->canvasModel();
   model.removeAllComponents();
   model.putLoaded(diagram_layers::read(layer, json));
+}
+inline void editLayer(DiagramEditorContext *context, EditorLayer layer, const QString &json) {
+  editLayer(context, layer, json.toUtf8());
 }
 
 class EditorTest : public StoreTest {

@@ -13,18 +13,18 @@ using diagram_texts::defaultMindData;
 using diagram_texts::emptyDiagramData;
 
 TEST_F(EditorTest, MindDataDefault) {
-  QString branchA = defaultMindData;
-  branchA.replace(QStringLiteral("分支主题"), QStringLiteral("A"));
-  QString spaced = defaultMindData;
-  spaced.replace(QStringLiteral("分支主题"), QStringLiteral("分支\u3000主题"));  // ideographic space
-  QString emptyTopic = defaultMindData;
-  emptyTopic.replace(QStringLiteral("分支主题"), QString());
-  QString swapped = defaultMindData;
-  swapped.replace(QStringLiteral("分支主题"), QStringLiteral("中心主题"));
-  QString three = defaultMindData;
-  three.replace(QStringLiteral(R"("links":)"), QStringLiteral(R"("x":{"text":"中心主题"},"links":)"));
-  const QList<std::pair<QString, bool>> cases{
-      {QString(), true},
+  QByteArray branchA = defaultMindData;
+  branchA.replace(QByteArray("分支主题"), QByteArray("A"));
+  QByteArray spaced = defaultMindData;
+  spaced.replace(QByteArray("分支主题"), QByteArray("分支\u3000主题"));  // ideographic space
+  QByteArray emptyTopic = defaultMindData;
+  emptyTopic.replace(QByteArray("分支主题"), QByteArray());
+  QByteArray swapped = defaultMindData;
+  swapped.replace(QByteArray("分支主题"), QByteArray("中心主题"));
+  QByteArray three = defaultMindData;
+  three.replace(QByteArray(R"("links":)"), QByteArray(R"("x":{"text":"中心主题"},"links":)"));
+  const QList<std::pair<QByteArray, bool>> cases{
+      {QByteArray(), true},
       {defaultMindData, true},
       {swapped, true},  // any combination of the two default texts
       {branchA, false},
@@ -34,25 +34,25 @@ TEST_F(EditorTest, MindDataDefault) {
       {emptyDiagramData, false},
   };
   for (const auto &[text, expected] : cases) {
-    SCOPED_TRACE(qPrintable(text.left(60)));
+    SCOPED_TRACE(text.left(60).toStdString());
     EXPECT_EQ(diagram_layers::isDefault(EditorLayer::mind, text), expected);
   }
 }
 
 TEST_F(EditorTest, FlowDataDefault) {
-  EXPECT_TRUE(diagram_layers::isDefault(EditorLayer::flow, QString()));
+  EXPECT_TRUE(diagram_layers::isDefault(EditorLayer::flow, QByteArray()));
   EXPECT_TRUE(diagram_layers::isDefault(EditorLayer::flow, emptyDiagramData));
-  EXPECT_FALSE(diagram_layers::isDefault(EditorLayer::flow, QStringLiteral(R"({"components":[{}],"links":[]})")));
+  EXPECT_FALSE(diagram_layers::isDefault(EditorLayer::flow, QByteArray(R"({"components":[{}],"links":[]})")));
 }
 
 TEST_F(EditorTest, DiagramDataOfLayers) {
-  EXPECT_EQ(em->diagramData(EditorLayer::flow), QString());  // no note
+  EXPECT_EQ(em->diagramData(EditorLayer::flow), QByteArray());  // no note
   auto note = makeNote(QStringLiteral("g1"));
   em->reInit(note);
-  EXPECT_EQ(em->diagramData(EditorLayer::flow), QString());
-  EXPECT_EQ(em->diagramData(EditorLayer::mind), QString());
-  QString moved = defaultMindData;
-  moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[1.5,363.0]"));
+  EXPECT_EQ(em->diagramData(EditorLayer::flow), QByteArray());
+  EXPECT_EQ(em->diagramData(EditorLayer::mind), QByteArray());
+  QByteArray moved = defaultMindData;
+  moved.replace(QByteArray("[521.5,363.0]"), QByteArray("[1.5,363.0]"));
   ASSERT_TRUE(em->resetDiagram(EditorLayer::mind, note, moved));
   EXPECT_EQ(em->diagramData(EditorLayer::mind), moved);
 }
@@ -61,14 +61,14 @@ TEST_F(EditorTest, DiagramDataOfLayers) {
 // switch names the note.
 TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
   ChangeLoop loop(store.get(), em.get(), nullptr);
-  QString mind = defaultMindData;
-  mind.replace(QStringLiteral("分支主题"), QStringLiteral("B"));
+  QByteArray mind = defaultMindData;
+  mind.replace("分支主题", "B");
   struct Case {
     const char *name;
     QString from;
     bool giveNote;
     bool flowEdited;
-    QString flowStored, mindStored;
+    QByteArray flowStored, mindStored;
   };
   const QList<Case> cases{
       {"flow with note", "FLOW", true, true, "", "orig"},
@@ -82,7 +82,7 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
     em->reInit(note);
     em->resetDiagram(EditorLayer::mind, note, mind);
     if (c.flowEdited) em->diagramContext(EditorLayer::flow)->canvasModel().removeAllComponents();
-    note->update({.mindMapContent = QStringLiteral("orig"), .flowChartContent = QStringLiteral("orig")});
+    note->update({.mindMapContent = QByteArrayLiteral("orig"), .flowChartContent = QByteArrayLiteral("orig")});
     em->switchMode(EditorLayer::text, {.entity = c.giveNote ? note : nullptr});
     QTRY_VERIFY_WITH_TIMEOUT(!loop.isSending(), 30000);
     ASSERT_TRUE(store->waitForWrites());

@@ -113,12 +113,12 @@ TEST_F(EditorTest, ReInitBuildsEveryLayer) {
 }
 
 TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
-  const QString oneBox = QStringLiteral(
+  const QByteArray oneBox = QByteArrayLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
   struct Case {
     const char *name;
-    QString flow, mind;
-    QString flowEntry, mindEntry;
+    QByteArray flow, mind;
+    QByteArray flowEntry, mindEntry;
     int flowCount, mindCount;
   };
   const QList<Case> cases{
@@ -130,8 +130,8 @@ TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("d1"), {.mindMapContent = c.mind, .flowChartContent = c.flow});
     em->reInit(note);
-    EXPECT_EQ(em->histories().flowHistoryList, QStringList{c.flowEntry});
-    EXPECT_EQ(em->histories().mindHistoryList, QStringList{c.mindEntry});
+    EXPECT_EQ(em->histories().flowHistoryList, QList<QByteArray>{c.flowEntry});
+    EXPECT_EQ(em->histories().mindHistoryList, QList<QByteArray>{c.mindEntry});
     EXPECT_EQ(em->histories().flowHistoryTime, 0);
     EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), c.flowCount);
     EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), c.mindCount);
@@ -142,14 +142,14 @@ TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
 // A stored diagram the reader rejects: the note opens with the substitute,
 // and the stored text stays byte for byte until the user changes the layer.
 TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
-  const QString badFlow = QStringLiteral(R"({"components":[{"id":7}],"links":[]})");
-  const QString badMind = QStringLiteral("not json");
+  const QByteArray badFlow = QByteArrayLiteral(R"({"components":[{"id":7}],"links":[]})");
+  const QByteArray badMind = QByteArrayLiteral("not json");
   auto note = makeNote(QStringLiteral("bad"), {.mode = QStringLiteral("FLOW"), .mindMapContent = badMind,
                                                 .flowChartContent = badFlow});
   em->reInit(note);
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow, EditorLayer::mind}));
-  EXPECT_EQ(em->histories().flowHistoryList, QStringList{emptyDiagramData});
-  EXPECT_EQ(em->histories().mindHistoryList, QStringList{defaultMindData});
+  EXPECT_EQ(em->histories().flowHistoryList, QList<QByteArray>{emptyDiagramData});
+  EXPECT_EQ(em->histories().mindHistoryList, QList<QByteArray>{defaultMindData});
   EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
   EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
 

@@ -228,7 +228,7 @@ TEST_F(MergeTest, AStrokeAddedRemotelyReachesTheDrawingModel) {
 }
 
 TEST_F(MergeTest, ADiagramChangedRemotelyLoadsIntoTheSameModel) {
-  const QString box = QStringLiteral(
+  const QByteArray box = QByteArrayLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
   open({"a"});
   DiagramEditorContext *flow = em->diagramContext(EditorLayer::flow);
@@ -242,7 +242,7 @@ TEST_F(MergeTest, ADiagramChangedRemotelyLoadsIntoTheSameModel) {
 
   // A chart edited and not stored yet stays.
   editLayer(flow, EditorLayer::flow, em->defaultDiagramData(EditorLayer::flow));
-  first->update({.flowChartContent = QString()});
+  first->update({.flowChartContent = QByteArray()});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(componentCount(flow), 0);
   editLayer(flow, EditorLayer::flow, box);

@@ -97,7 +97,7 @@ TEST_F(UndoTest, Capacity) {
   EXPECT_EQ(em->histories().historyList.first().cont, "1");
   for (int i = 1; i <= 20; ++i) {
     clock += 3001;
-    em->diagramHistoryAdd(EditorLayer::flow, QStringLiteral("f%1").arg(i));
+    em->diagramHistoryAdd(EditorLayer::flow, "f" + QByteArray::number(i));
   }
   EXPECT_EQ(em->histories().flowHistoryList.size(), 20);
   EXPECT_EQ(em->histories().flowHistoryList.first(), "f1");
@@ -106,13 +106,13 @@ TEST_F(UndoTest, Capacity) {
 
 TEST_F(UndoTest, DiagramPushesIgnoreEmptyAndCurrent) {
   // Entry 0 is not stamped: the first push opens a new entry at once.
-  em->diagramHistoryAdd(EditorLayer::mind, QStringLiteral("m1"));
-  EXPECT_EQ(em->histories().mindHistoryList, (QStringList{defaultMindData, "m1"}));
+  em->diagramHistoryAdd(EditorLayer::mind, "m1");
+  EXPECT_EQ(em->histories().mindHistoryList, (QList<QByteArray>{defaultMindData, "m1"}));
   const qint64 stamp = em->histories().mindHistoryTime;
   clock += 5000;
-  em->diagramHistoryAdd(EditorLayer::mind, QString());
-  em->diagramHistoryAdd(EditorLayer::mind, QStringLiteral("m1"));
-  EXPECT_EQ(em->histories().mindHistoryList, (QStringList{defaultMindData, "m1"}));
+  em->diagramHistoryAdd(EditorLayer::mind, QByteArray());
+  em->diagramHistoryAdd(EditorLayer::mind, "m1");
+  EXPECT_EQ(em->histories().mindHistoryList, (QList<QByteArray>{defaultMindData, "m1"}));
   EXPECT_EQ(em->histories().mindHistoryTime, stamp);
 }
 
@@ -195,12 +195,12 @@ TEST_F(UndoTest, TextUndoReplacesOnlyWhatDiffers) {
 }
 
 TEST_F(UndoTest, DiagramUndoWritesTheNote) {
-  QString changed = defaultMindData;
-  changed.replace(QStringLiteral("分支主题"), QStringLiteral("x"));
+  QByteArray changed = defaultMindData;
+  changed.replace("分支主题", "x");
   em->diagramHistoryAdd(EditorLayer::mind, changed);
   em->historyUndo(EditorLayer::mind);
   EXPECT_EQ(em->histories().mindHistoryIndex, 0);
-  EXPECT_EQ(QString::fromStdString(stored("u1")["mindMapContent"].get<std::string>()), defaultMindData);
+  EXPECT_EQ(QByteArray::fromStdString(stored("u1")["mindMapContent"].get<std::string>()), defaultMindData);
   em->historyRedo(EditorLayer::mind);
   EXPECT_EQ(note->mindMapContent, changed);
   EXPECT_EQ(em->diagramData(EditorLayer::mind), changed);
@@ -223,7 +223,7 @@ TEST_F(UndoTest, DiagramEntriesAreTheRecordsThatChanged) {
   };
   QStringList ids;
   for (int i = 0; i < 300; ++i) ids << writer.addComponent(shape(i * 150.0));
-  QStringList texts;
+  QList<QByteArray> texts;
   auto store = [&] {
     clock += 3001;
     texts << *em->diagramData(EditorLayer::flow);
@@ -247,7 +247,7 @@ TEST_F(UndoTest, DiagramEntriesAreTheRecordsThatChanged) {
   ASSERT_EQ(history.size(), texts.size() + 1);
   EXPECT_EQ(history.texts().mid(1), texts);
   // Five edits of a 300-shape layer in less than a tenth of its text.
-  EXPECT_LT(history.stepBytes() - loaded, texts.last().size() * 2 / 10);
+  EXPECT_LT(history.stepBytes() - loaded, texts.last().size() / 10);
   for (qsizetype i = texts.size() - 2; i >= 0; --i) {
     em->historyUndo(EditorLayer::flow);
     EXPECT_EQ(em->diagramData(EditorLayer::flow), texts[i]) << i;
@@ -270,7 +270,7 @@ TEST_F(UndoTest, ResetWithoutData) {
 }
 
 TEST_F(UndoTest, ResetWithBadTextKeepsLayer) {
-  EXPECT_FALSE(em->resetDiagram(EditorLayer::mind, note, QStringLiteral("{]")));
+  EXPECT_FALSE(em->resetDiagram(EditorLayer::mind, note, QByteArrayLiteral("{]")));
   EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
   EXPECT_EQ(note->mindMapContent, "");
 }

@@ -17,7 +17,7 @@ using diagram_texts::emptyDiagramData;
 namespace {
 
 // A flowchart of as many shapes as make a large layer, all moved by `dx`.
-QString chart(double dx) {
+QByteArray chart(double dx) {
   DiagramData d;
   for (int i = 0; i < int(CanvasModel::kManyComponents); ++i) {
     auto style = std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121, QStringLiteral("步骤 %1").arg(i),
@@ -31,21 +31,21 @@ QString chart(double dx) {
   diagram_text::canonicalize(d);
   return diagram_text::write(d);
 }
-const QString &chartA() {
-  static const QString t = chart(0);
+const QByteArray &chartA() {
+  static const QByteArray t = chart(0);
   return t;
 }
-const QString &chartB() {
-  static const QString t = chart(7);
+const QByteArray &chartB() {
+  static const QByteArray t = chart(7);
   return t;
 }
-const QString &chartC() {
-  static const QString t = chart(13);
+const QByteArray &chartC() {
+  static const QByteArray t = chart(13);
   return t;
 }
 // The service's version.
-const QString &chartM() {
-  static const QString t = chart(21);
+const QByteArray &chartM() {
+  static const QByteArray t = chart(21);
   return t;
 }
 
@@ -82,9 +82,9 @@ protected:
   }
   DiagramEditorContext *flow() { return em->diagramContext(EditorLayer::flow); }
   // The flowchart as the model holds it now.
-  QString shown() { return diagram_text::write(flow()->canvasModel().getDiagram()); }
+  QByteArray shown() { return diagram_text::write(flow()->canvasModel().getDiagram()); }
   // The user changes the layer to `text`; the change loop makes it an undo entry.
-  void edit(const QString &text) {
+  void edit(const QByteArray &text) {
     editLayer(flow(), EditorLayer::flow, text);
     clock += 10000;
     em->diagramHistoryAdd(EditorLayer::flow, text);
@@ -96,11 +96,11 @@ protected:
     QCoreApplication::processEvents();
     return jobs::activeCount() == 0;
   }
-  QString storedFlow() {
+  QByteArray storedFlow() {
     store->waitForWrites();
-    return QString::fromStdString(stored(note->id)["flowChartContent"].get<std::string>());
+    return QByteArray::fromStdString(stored(note->id)["flowChartContent"].get<std::string>());
   }
-  bool merge(const QString &flowText) {
+  bool merge(const QByteArray &flowText) {
     note->update({.flowChartContent = flowText});
     return em->mergeOpenNote(note);
   }
@@ -124,7 +124,7 @@ TEST_F(LargeLayerTest, UndoAndRedoLandTheirEntriesInTheNote) {
     EXPECT_EQ(em->diagramContext(EditorLayer::flow), flow());
     EXPECT_EQ(editorType(flow()), "FlowChart");
   }
-  EXPECT_EQ(histories().flowHistoryList, (QStringList{chartA(), chartB()}));
+  EXPECT_EQ(histories().flowHistoryList, (QList<QByteArray>{chartA(), chartB()}));
 }
 
 // Clearing reads only the empty flowchart: it is done at once, as before.
@@ -149,7 +149,7 @@ TEST_F(LargeLayerTest, TwoQuickUndosEndAtTheFirstEntry) {
   EXPECT_EQ(applied.count(), 1);
   EXPECT_EQ(shown(), chartA());
   EXPECT_EQ(storedFlow(), chartA());
-  EXPECT_EQ(histories().flowHistoryList, (QStringList{chartA(), chartB(), chartC()}));
+  EXPECT_EQ(histories().flowHistoryList, (QList<QByteArray>{chartA(), chartB(), chartC()}));
   EXPECT_EQ(histories().flowHistoryIndex, 0);
   em->historyRedo(EditorLayer::flow);
   ASSERT_TRUE(waitFor([&] { return applied.count() == 2; }, 30000));
@@ -172,7 +172,7 @@ TEST_F(LargeLayerTest, AnEditWhileAnUndoIsReadDropsTheUndo) {
   // The change loop's entry for the edit follows the one the layer stood at.
   clock += 10000;
   em->diagramHistoryAdd(EditorLayer::flow, chartC());
-  EXPECT_EQ(histories().flowHistoryList, (QStringList{chartA(), chartB(), chartC()}));
+  EXPECT_EQ(histories().flowHistoryList, (QList<QByteArray>{chartA(), chartB(), chartC()}));
 }
 
 // A merge that arrives while an undo is read is decided on the layer as the
@@ -181,9 +181,9 @@ TEST_F(LargeLayerTest, AnEditWhileAnUndoIsReadDropsTheUndo) {
 TEST_F(LargeLayerTest, AMergeWhileAnUndoIsReadIsDecidedOnTheUndoneLayer) {
   struct Case {
     const char *name;
-    QStringList edits;
-    QString shown;
-    QStringList history;
+    QList<QByteArray> edits;
+    QByteArray shown;
+    QList<QByteArray> history;
     int index;
     bool edited;
   };
@@ -195,7 +195,7 @@ TEST_F(LargeLayerTest, AMergeWhileAnUndoIsReadIsDecidedOnTheUndoneLayer) {
     SCOPED_TRACE(c.name);
     note->update({.flowChartContent = chartA()});
     em->reInit(note);
-    for (const QString &e : c.edits) edit(e);
+    for (const QByteArray &e : c.edits) edit(e);
     em->historyUndo(EditorLayer::flow);
     clock += 10000;
     ASSERT_TRUE(merge(chartM()));
@@ -213,9 +213,9 @@ TEST_F(LargeLayerTest, AMergeWhileAnUndoIsReadIsDecidedOnTheUndoneLayer) {
 TEST_F(LargeLayerTest, AMergeKeepsTheUsersUnsavedLayer) {
   struct Case {
     const char *name;
-    QStringList edits;
+    QList<QByteArray> edits;
     bool exchanged;
-    QString shown;
+    QByteArray shown;
   };
   const QList<Case> cases{
       {"an edit not stored yet", {chartB()}, false, chartB()},
@@ -226,7 +226,7 @@ TEST_F(LargeLayerTest, AMergeKeepsTheUsersUnsavedLayer) {
     SCOPED_TRACE(c.name);
     note->update({.flowChartContent = chartA()});
     em->reInit(note);
-    for (const QString &e : c.edits) editLayer(flow(), EditorLayer::flow, e);
+    for (const QByteArray &e : c.edits) editLayer(flow(), EditorLayer::flow, e);
     if (c.exchanged) {
       // The change loop stored it, then the note went to the service.
       note->update({.flowChartContent = c.edits.last()});
@@ -248,7 +248,7 @@ TEST_F(LargeLayerTest, AMergeKeepsTheUsersUnsavedLayer) {
 // A large text that is no diagram: the same warning as before, and the
 // layer, the note and the history stay as they were.
 TEST_F(LargeLayerTest, ADamagedTextWarnsAndKeepsTheShownLayer) {
-  const QString damaged = chartM().chopped(1);
+  const QByteArray damaged = chartM().chopped(1);
   struct Case {
     const char *name;
     QString warning;
@@ -262,8 +262,8 @@ TEST_F(LargeLayerTest, ADamagedTextWarnsAndKeepsTheShownLayer) {
     SCOPED_TRACE(c.name);
     note->update({.flowChartContent = chartA()});
     em->reInit(note);
-    const QStringList history = histories().flowHistoryList.texts();
-    const QString inNote = note->flowChartContent;
+    const QList<QByteArray> history = histories().flowHistoryList.texts();
+    const QByteArray inNote = note->flowChartContent;
     Warnings warnings;
     c.ask();
     ASSERT_TRUE(waitFor([&] { return warnings.has(c.warning); }, 30000));

@@ -105,8 +105,8 @@ protected:
       break;
     }
     case Layer::mind: {
-      QString mind = em->defaultDiagramData(EditorLayer::mind);
-      mind.replace(QStringLiteral("分支主题"), QStringLiteral("Branch B"));
+      QByteArray mind = em->defaultDiagramData(EditorLayer::mind);
+      mind.replace("分支主题", "Branch B");
       editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, mind);
       break;
     }
@@ -231,7 +231,7 @@ TEST_P(LayerStoreTest, EveryEditIsStoredAndSentOnceInOrder) {
   if (moment == Moment::leftAtOnce || moment == Moment::leftAfterTick || moment == Moment::syncRun) {
     // A diagram left is stored and sent as the layer writes itself.
     if (const EditorLayer kind = editorLayer(layer); kind == EditorLayer::flow || kind == EditorLayer::mind) {
-      const QString written = *em->diagramData(kind);
+      const QByteArray written = *em->diagramData(kind);
       EXPECT_EQ(stored(QStringLiteral("n1"))[fileKey(layer)], written.toStdString());
       EXPECT_EQ(kind == EditorLayer::flow ? opened()->flowChartContent : opened()->mindMapContent, written);
       ASSERT_FALSE(sends.isEmpty());

@@ -17,7 +17,7 @@ const QString kAheadStroke = QStringLiteral(
 NoteRead readAhead(const NoteMachine &store, const QString &id) { return note_read::read(store.files().snapshot(), id); }
 
 TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
-  const QString mind = diagram_texts::defaultMindData;
+  const QByteArray mind = diagram_texts::defaultMindData;
   makeNote(QStringLiteral("r1"), {.flowChartContent = mind, .paint = QStringList{kAheadStroke}});
 
   NoteRead read = readAhead(*store, QStringLiteral("r1"));
@@ -40,7 +40,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
 
   // A layer that could not be read ahead opens as the substitute, as one
   // read on the spot does.
-  makeNote(QStringLiteral("r2"), {.flowChartContent = QStringLiteral("{\"components\":7}")});
+  makeNote(QStringLiteral("r2"), {.flowChartContent = QByteArrayLiteral("{\"components\":7}")});
   read = readAhead(*store, QStringLiteral("r2"));
   ASSERT_TRUE(read.layers.flow.error);
   em->reInit(read.file.entity, std::move(read.layers));
@@ -109,7 +109,8 @@ TEST_F(EditorTest, TheExportAreaReachesTheFarthestShapeOfALayerReadAhead) {
         .arg(y, 0, 'f', 2);
   };
   makeNote(QStringLiteral("r5"), {.flowChartContent = QStringLiteral(R"({"components":[%1,%2],"links":[]})")
-                                                          .arg(shape("a", 3000.75, -20), shape("b", 12.5, 2500.25))});
+                                                          .arg(shape("a", 3000.75, -20), shape("b", 12.5, 2500.25))
+                                                          .toUtf8()});
   const EntityPtr note = readAhead(*store, QStringLiteral("r5")).file.entity;
   ASSERT_TRUE(note);
   em->reInit(note, note_read::read(LayerTexts::of(*note)));

@@ -436,7 +436,7 @@ TEST_F(NotePageTest, ChangesFromOutsideRepaintEveryLayerAreaInView) {
       R"("text":"远处"}}],"links":[]})");
   const QString text = QStringLiteral("很长的一段文字，从左边一直写到右边，很长的一段文字，从左边一直写到右边。\n\n").repeated(12);
   Entity note = entity("r1", "重画", text);
-  note.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow});
+  note.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow.toUtf8()});
   open({note}, "r1");
   window->setThemeHolder(&theme);
   // The page there once the refreshes the change queued ran, with what they started.
@@ -518,7 +518,7 @@ TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {
       R"("connections":[],"dynamic_data":{"color":"4294901760","borderColor":"4278190080","textColor":"4278190080",)"
       R"("text":"开始"}}],"links":[]})");
   Entity note = entity("f1", "流程");
-  note.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow});
+  note.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow.toUtf8()});
   open({note}, "f1");
   // The shape is painted at its diagram position (the view puts the diagram 5 in).
   QWidget *flowLayer = page()->proxy(PageLayer::flow)->widget();

@@ -226,7 +226,7 @@ TEST_F(PageExportTest, PictureOfAllLayersHoldsTheFlowchartShapes) {
       R"("connections":[],"dynamic_data":{"color":"4294901760","borderColor":"4278190080","textColor":"4278190080",)"
       R"("text":"开始"}}],"links":[]})");
   Entity e = entity(QStringLiteral("n1"), QStringLiteral("流程"), QStringLiteral("text\n\n"));
-  e.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow});
+  e.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow.toUtf8()});
   open({e}, e.id);
   window->setDialogs(&dialogs);
   page()->setToastService(&toasts);

@@ -61,12 +61,12 @@ TEST_F(PagePanelsTest, AnEmptyNoteShowsTheHintOnlyWhileNothingElseIsInIt) {
   const QStringList placeholderOnly{"placeholder", "vThumb", "hThumb"};
   const QList<Case> cases{
       {"nothing", [](Entity &) {}, kBare},
-      {"the untouched mind map", [](Entity &e) { e.update({.mindMapContent = QString()}); }, kBare},
+      {"the untouched mind map", [](Entity &e) { e.update({.mindMapContent = QByteArray()}); }, kBare},
       {"a stroke", [](Entity &e) { e.update({.paint = QStringList{"{}"}}); }, placeholderOnly},
       {"a PDF background", [](Entity &e) { e.update({.bgFilePath = QStringLiteral("{FILE}/a.pdf")}); }, placeholderOnly},
-      {"a mind map", [](Entity &e) { e.update({.mindMapContent = QStringLiteral(R"({"text":"主题"})")}); }, placeholderOnly},
+      {"a mind map", [](Entity &e) { e.update({.mindMapContent = QByteArrayLiteral(R"({"text":"主题"})")}); }, placeholderOnly},
       {"a flowchart",
-       [](Entity &e) { e.update({.flowChartContent = QStringLiteral(R"({"components":[{"id":"a"}],"links":[]})")}); },
+       [](Entity &e) { e.update({.flowChartContent = QByteArrayLiteral(R"({"components":[{"id":"a"}],"links":[]})")}); },
        placeholderOnly},
       {"text", [](Entity &e) { e.update({.content = QStringLiteral("正文")}); }, QStringList{"vThumb", "hThumb"}},
   };

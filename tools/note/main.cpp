@@ -74,6 +74,11 @@ OJson texts(const QStringList &l) {
   for (const QString &s : l) a.push_back(text(s));
   return a;
 }
+OJson texts(const QList<QByteArray> &l) {
+  OJson a = OJson::array();
+  for (const QByteArray &s : l) a.push_back(s.toStdString());
+  return a;
+}
 template <typename T> OJson opt(const std::optional<T> &v) {
   if (!v) return nullptr;
   if constexpr (std::is_same_v<T, QString>) return text(*v);

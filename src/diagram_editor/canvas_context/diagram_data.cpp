@@ -64,6 +64,19 @@ bool idLess(const QString &a, const QString &b) {
   return std::lexicographical_compare(da, da + a.size(), db, db + b.size());
 }
 
+bool idLess(QByteArrayView a, QByteArrayView b) {
+  // Bytes order as UTF-16 units do unless a character at U+E000 or above
+  // (lead byte 0xEE or more) is in either.
+  auto high = [](QByteArrayView v) {
+    return std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xEE; });
+  };
+  if (!high(a) && !high(b))
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  return idLess(QString::fromUtf8(a), QString::fromUtf8(b));
+}
+
 namespace {
 // A record's place in the sort: the first eight units of its id packed in
 // order (a shorter id padded with zero units), so that most comparisons
@@ -114,7 +127,7 @@ layer_json::Utf8Text writeUtf8(const DiagramData &data) {
   return w.take();
 }
 
-QString write(const DiagramData &data) { return writeUtf8(data).toString(); }
+QByteArray write(const DiagramData &data) { return writeUtf8(data).toByteArray(); }
 
 namespace {
 // Builds the records of both lists as their items are read, so that only one
@@ -157,6 +170,10 @@ private:
   const layer_json::Place componentsAt_{root_, u"components"}, linksAt_{root_, u"links"};
 };
 }  // namespace
+
+DiagramData read(QByteArrayView utf8, const StyleDecoder &decoder) {
+  return read(QStringView(QString::fromUtf8(utf8)), decoder);
+}
 
 DiagramData read(QStringView text, const StyleDecoder &decoder) {
   try {

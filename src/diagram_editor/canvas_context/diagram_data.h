@@ -5,6 +5,7 @@
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/link_data.h"
 
+#include <QByteArrayView>
 #include <QStringView>
 #include <memory>
 #include <vector>
@@ -24,6 +25,8 @@ struct DiagramData {
 namespace diagram_text {
 // Ids compare by UTF-16 code units, never by locale.
 bool idLess(const QString &a, const QString &b);
+// The same order for ids in UTF-8.
+bool idLess(QByteArrayView a, QByteArrayView b);
 
 // Both lists ascending by id; of two records with one id the later in the
 // list wins (as a model that puts them under their ids in order would hold).
@@ -34,11 +37,12 @@ void canonicalize(DiagramData &data);
 // naming the place (a non-finite real, a component without style record); no
 // text then.
 layer_json::Utf8Text writeUtf8(const DiagramData &data);
-// The same text as a QString.
-QString write(const DiagramData &data);
+// The same text in one array.
+QByteArray write(const DiagramData &data);
 
 // Decodes and builds a layer; throws DiagramFormatError only, whatever the input.
 DiagramData read(QStringView text, const StyleDecoder &decoder);
+DiagramData read(QByteArrayView utf8, const StyleDecoder &decoder);
 
 // read(write(data)) record by record, without the whole text: a copy of
 // every record as the layer text would bring it back. Throws

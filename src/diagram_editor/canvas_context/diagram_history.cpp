@@ -1,7 +1,6 @@
 #include "diagram_editor/canvas_context/diagram_history.h"
 
 #include "diagram_editor/canvas_context/diagram_data.h"
-#include "diagram_editor/canvas_context/layer_writer.h"
 
 #include <QHash>
 #include <algorithm>
@@ -11,31 +10,31 @@
 namespace layer_steps {
 
 namespace {
-constexpr QStringView kHead = u"{\"components\":[";
-constexpr QStringView kMark = u"{\"id\":\"";
-constexpr QStringView kLinksSep = u"],\"links\":[";
-constexpr QStringView kTail = u"]}";
+constexpr QByteArrayView kHead = "{\"components\":[";
+constexpr QByteArrayView kMark = "{\"id\":\"";
+constexpr QByteArrayView kLinksSep = "],\"links\":[";
+constexpr QByteArrayView kTail = "]}";
 
-bool shaped(QStringView t) {
+bool shaped(QByteArrayView t) {
   return t.size() >= kHead.size() + kLinksSep.size() + kTail.size() && t.startsWith(kHead) && t.endsWith(kTail);
 }
 
 // The length of the common start of a and b.
-qsizetype commonPrefix(QStringView a, QStringView b) {
+qsizetype commonPrefix(QByteArrayView a, QByteArrayView b) {
   const qsizetype n = std::min(a.size(), b.size());
   constexpr qsizetype kChunk = 4096;
   qsizetype i = 0;
-  while (i + kChunk <= n && std::memcmp(a.utf16() + i, b.utf16() + i, kChunk * sizeof(char16_t)) == 0) i += kChunk;
+  while (i + kChunk <= n && std::memcmp(a.data() + i, b.data() + i, kChunk) == 0) i += kChunk;
   while (i < n && a[i] == b[i]) ++i;
   return i;
 }
 
 // The length of the common end of a and b, at most `limit`.
-qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit) {
+qsizetype commonSuffix(QByteArrayView a, QByteArrayView b, qsizetype limit) {
   constexpr qsizetype kChunk = 4096;
   qsizetype s = 0;
-  const char16_t *ea = a.utf16() + a.size(), *eb = b.utf16() + b.size();
-  while (s + kChunk <= limit && std::memcmp(ea - s - kChunk, eb - s - kChunk, kChunk * sizeof(char16_t)) == 0)
+  const char *ea = a.data() + a.size(), *eb = b.data() + b.size();
+  while (s + kChunk <= limit && std::memcmp(ea - s - kChunk, eb - s - kChunk, kChunk) == 0)
     s += kChunk;
   while (s < limit && ea[-s - 1] == eb[-s - 1]) ++s;
   return s;
@@ -43,22 +42,22 @@ qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit) {
 
 struct Record {
   bool link = false;
-  QStringView id;
-  QStringView text;
+  QByteArrayView id;
+  QByteArrayView text;
 };
 
 // The record starting at `at` (a mark) and ending at `end` (exclusive), or
 // none when it is not one of ours (an id with an escape, an unknown first key).
-std::optional<Record> recordAt(QStringView t, qsizetype at, qsizetype end) {
+std::optional<Record> recordAt(QByteArrayView t, qsizetype at, qsizetype end) {
   const qsizetype idStart = at + kMark.size();
-  const qsizetype idEnd = t.indexOf(u'"', idStart);
+  const qsizetype idEnd = t.indexOf('"', idStart);
   if (idEnd < 0 || idEnd >= end) return std::nullopt;
-  const QStringView id = t.sliced(idStart, idEnd - idStart);
-  if (id.contains(u'\\')) return std::nullopt;
-  const QStringView rest = t.sliced(idEnd + 1, end - idEnd - 1);
+  const QByteArrayView id = t.sliced(idStart, idEnd - idStart);
+  if (id.contains('\\')) return std::nullopt;
+  const QByteArrayView rest = t.sliced(idEnd + 1, end - idEnd - 1);
   Record r;
-  if (rest.startsWith(u",\"position\":")) r.link = false;
-  else if (rest.startsWith(u",\"source_component_id\":")) r.link = true;
+  if (rest.startsWith(",\"position\":")) r.link = false;
+  else if (rest.startsWith(",\"source_component_id\":")) r.link = true;
   else return std::nullopt;
   r.id = id;
   r.text = t.sliced(at, end - at);
@@ -66,15 +65,15 @@ std::optional<Record> recordAt(QStringView t, qsizetype at, qsizetype end) {
 }
 
 // The records of a stretch of whole records and separators.
-bool recordsIn(QStringView t, qsizetype start, qsizetype end, std::vector<Record> &out) {
+bool recordsIn(QByteArrayView t, qsizetype start, qsizetype end, std::vector<Record> &out) {
   qsizetype pos = start;
   while (pos < end) {
-    const QStringView here = t.sliced(pos, end - pos);
+    const QByteArrayView here = t.sliced(pos, end - pos);
     if (here.startsWith(kLinksSep)) {
       pos += kLinksSep.size();
       continue;
     }
-    if (here.front() == u',') {
+    if (here.front() == ',') {
       ++pos;
       continue;
     }
@@ -83,9 +82,9 @@ bool recordsIn(QStringView t, qsizetype start, qsizetype end, std::vector<Record
     if (next < 0 || next > end) next = end;
     // The record ends before its separator.
     qsizetype recEnd = next;
-    const QStringView seg = t.sliced(pos, next - pos);
+    const QByteArrayView seg = t.sliced(pos, next - pos);
     if (seg.endsWith(kLinksSep)) recEnd -= kLinksSep.size();
-    else if (seg.endsWith(u',')) recEnd -= 1;  // a record ends with '}': this is a separator
+    else if (seg.endsWith(',')) recEnd -= 1;  // a record ends with '}': this is a separator
     else if (next != end) return false;
     const auto r = recordAt(t, pos, recEnd);
     if (!r) return false;
@@ -97,17 +96,14 @@ bool recordsIn(QStringView t, qsizetype start, qsizetype end, std::vector<Record
 
 struct Key {
   bool link;
-  QStringView id;
+  QByteArrayView id;
   bool operator==(const Key &o) const { return link == o.link && id == o.id; }
 };
 size_t qHash(const Key &k, size_t seed = 0) { return ::qHash(k.id, seed) ^ size_t(k.link); }
 
-bool idLessView(QStringView a, QStringView b) {
-  return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
-}
 }  // namespace
 
-std::optional<std::vector<RecordChange>> diff(QStringView a, QStringView b) {
+std::optional<std::vector<RecordChange>> diff(QByteArrayView a, QByteArrayView b) {
   if (!shaped(a) || !shaped(b)) return std::nullopt;
   std::vector<RecordChange> out;
   const qsizetype p = commonPrefix(a, b);
@@ -132,15 +128,15 @@ std::optional<std::vector<RecordChange>> diff(QStringView a, QStringView b) {
   for (const Record &r : is) {
     const auto it = byKey.constFind(Key{r.link, r.id});
     if (it == byKey.cend()) {
-      out.push_back({r.link, r.id.toString(), std::nullopt, r.text.toString()});
+      out.push_back({r.link, r.id.toByteArray(), std::nullopt, r.text.toByteArray()});
       continue;
     }
     seen[std::size_t(*it)] = true;
     const Record &old = was[std::size_t(*it)];
-    if (old.text != r.text) out.push_back({r.link, r.id.toString(), old.text.toString(), r.text.toString()});
+    if (old.text != r.text) out.push_back({r.link, r.id.toByteArray(), old.text.toByteArray(), r.text.toByteArray()});
   }
   for (std::size_t i = 0; i < was.size(); ++i)
-    if (!seen[i]) out.push_back({was[i].link, was[i].id.toString(), was[i].text.toString(), std::nullopt});
+    if (!seen[i]) out.push_back({was[i].link, was[i].id.toByteArray(), was[i].text.toByteArray(), std::nullopt});
   return out;
 }
 
@@ -151,43 +147,43 @@ struct Array {
 };
 
 // The first record at or after `from` in the array: its start, or hi.
-qsizetype nextRecord(QStringView t, const Array &a, qsizetype from) {
+qsizetype nextRecord(QByteArrayView t, const Array &a, qsizetype from) {
   if (from >= a.hi) return a.hi;
   const qsizetype m = t.indexOf(kMark, from);
   return m < 0 || m >= a.hi ? a.hi : m;
 }
 
 // The end of the record starting at m (before its separator).
-qsizetype recordEnd(QStringView t, const Array &a, qsizetype m) {
+qsizetype recordEnd(QByteArrayView t, const Array &a, qsizetype m) {
   const qsizetype next = nextRecord(t, a, m + kMark.size());
   return next == a.hi ? a.hi : next - 1;
 }
 
-QStringView idAt(QStringView t, qsizetype m) {
+QByteArrayView idAt(QByteArrayView t, qsizetype m) {
   const qsizetype s = m + kMark.size();
-  const qsizetype e = t.indexOf(u'"', s);
-  return e < 0 ? QStringView() : t.sliced(s, e - s);
+  const qsizetype e = t.indexOf('"', s);
+  return e < 0 ? QByteArrayView() : t.sliced(s, e - s);
 }
 
 // Where the record of `id` starts (found), or the start of the first record
 // after it (hi at the end), by bisecting the sorted array; a record the
 // bisection misses (an unsorted text) is looked for from the start.
-std::pair<qsizetype, bool> find(QStringView t, const Array &a, QStringView id) {
+std::pair<qsizetype, bool> find(QByteArrayView t, const Array &a, QByteArrayView id) {
   qsizetype lo = a.lo, hi = a.hi;
   while (lo < hi) {
     const qsizetype mid = lo + (hi - lo) / 2;
     qsizetype m = nextRecord(t, a, mid);
     if (m >= hi) m = nextRecord(t, a, lo);  // no record starts in the upper half
     if (m >= hi) break;
-    const QStringView at = idAt(t, m);
+    const QByteArrayView at = idAt(t, m);
     if (at == id) return {m, true};
-    if (idLessView(at, id)) lo = m + 1;
+    if (diagram_text::idLess(at, id)) lo = m + 1;
     else hi = m;
   }
   const qsizetype insert = nextRecord(t, a, lo);
   if (insert < a.hi && idAt(t, insert) == id) return {insert, true};
   // An unsorted text: the mark of the id anywhere in the array.
-  const QString mark = kMark.toString() + id.toString() + u'"';
+  const QByteArray mark = kMark.toByteArray() + id.toByteArray() + '"';
   for (qsizetype m = t.indexOf(mark, a.lo); m >= 0 && m < a.hi; m = t.indexOf(mark, m + 1))
     if (idAt(t, m) == id) return {m, true};
   return {insert, false};
@@ -196,15 +192,15 @@ std::pair<qsizetype, bool> find(QStringView t, const Array &a, QStringView id) {
 // The new text of the array's part that the changes touch, and where it lies.
 struct Splice {
   qsizetype from = 0, to = 0;
-  QString text;
+  QByteArray text;
 };
 
-std::optional<Splice> spliceArray(QStringView t, const Array &a, std::vector<const RecordChange *> changes,
+std::optional<Splice> spliceArray(QByteArrayView t, const Array &a, std::vector<const RecordChange *> changes,
                                   bool forward) {
-  if (changes.empty()) return Splice{a.lo, a.lo, QString()};
+  if (changes.empty()) return Splice{a.lo, a.lo, QByteArray()};
   qsizetype from = a.hi, to = a.lo;
   for (const RecordChange *c : changes) {
-    const std::optional<QString> &old = forward ? c->before : c->after;
+    const std::optional<QByteArray> &old = forward ? c->before : c->after;
     auto [m, found] = find(t, a, c->id);
     if (old && !found) return std::nullopt;
     if (!found && m == a.hi) {
@@ -221,31 +217,31 @@ std::optional<Splice> spliceArray(QStringView t, const Array &a, std::vector<con
   }
   if (from > to) from = to;
   // The records of the span, with the changes put in, in id order.
-  std::map<QString, QString, bool (*)(const QString &, const QString &)> records(diagram_text::idLess);
+  std::map<QByteArray, QByteArray, bool (*)(QByteArrayView, QByteArrayView)> records(diagram_text::idLess);
   for (qsizetype m = nextRecord(t, a, from); m < to; m = nextRecord(t, a, recordEnd(t, a, m)))
-    records.emplace(idAt(t, m).toString(), t.sliced(m, recordEnd(t, a, m) - m).toString());
+    records.emplace(idAt(t, m).toByteArray(), t.sliced(m, recordEnd(t, a, m) - m).toByteArray());
   for (const RecordChange *c : changes) {
-    const std::optional<QString> &now = forward ? c->after : c->before;
+    const std::optional<QByteArray> &now = forward ? c->after : c->before;
     if (now) records[c->id] = *now;
     else records.erase(c->id);
   }
-  Splice s{from, to, QString()};
+  Splice s{from, to, QByteArray()};
   for (const auto &[id, text] : records) {
-    if (!s.text.isEmpty()) s.text += u',';
+    if (!s.text.isEmpty()) s.text += ',';
     s.text += text;
   }
   // An emptied span takes one separator with it.
   if (records.empty() && from < to) {
-    if (to < a.hi && t[to] == u',') ++s.to;
-    else if (from > a.lo && t[from - 1] == u',') --s.from;
+    if (to < a.hi && t[to] == ',') ++s.to;
+    else if (from > a.lo && t[from - 1] == ',') --s.from;
   }
   return s;
 }
 }  // namespace
 
-std::optional<QString> patch(QStringView t, const std::vector<RecordChange> &changes, bool forward) {
+std::optional<QByteArray> patch(QByteArrayView t, const std::vector<RecordChange> &changes, bool forward) {
   if (!shaped(t)) return std::nullopt;
-  if (changes.empty()) return t.toString();
+  if (changes.empty()) return t.toByteArray();
   const qsizetype sep = t.lastIndexOf(kLinksSep);
   if (sep < kHead.size()) return std::nullopt;
   const Array components{kHead.size(), sep}, links{sep + kLinksSep.size(), t.size() - kTail.size()};
@@ -254,21 +250,21 @@ std::optional<QString> patch(QStringView t, const std::vector<RecordChange> &cha
   const auto c = spliceArray(t, components, ofComponents, forward);
   const auto l = spliceArray(t, links, ofLinks, forward);
   if (!c || !l) return std::nullopt;
-  QString out = layer_json::uninitialisedText(t.size() - (c->to - c->from) - (l->to - l->from) + c->text.size() +
-                                               l->text.size());
-  QChar *at = out.data();
-  for (const QStringView piece : {t.first(c->from), QStringView(c->text), t.sliced(c->to, l->from - c->to),
-                                  QStringView(l->text), t.sliced(l->to)})
+  QByteArray out(t.size() - (c->to - c->from) - (l->to - l->from) + c->text.size() + l->text.size(),
+                 Qt::Uninitialized);
+  char *at = out.data();
+  for (const QByteArrayView piece : {t.first(c->from), QByteArrayView(c->text), t.sliced(c->to, l->from - c->to),
+                                     QByteArrayView(l->text), t.sliced(l->to)})
     at = std::copy(piece.begin(), piece.end(), at);
   return out;
 }
 
-Step between(const QString &from, QStringView to) { return Step{from, diff(from, to)}; }
+Step between(const QByteArray &from, QByteArrayView to) { return Step{from, diff(from, to)}; }
 
 qsizetype changeBytes(const std::vector<RecordChange> &changes) {
   qsizetype n = qsizetype(changes.size() * sizeof(RecordChange));
   for (const RecordChange &c : changes)
-    n += (c.id.size() + (c.before ? c.before->size() : 0) + (c.after ? c.after->size() : 0)) * 2;
+    n += c.id.size() + (c.before ? c.before->size() : 0) + (c.after ? c.after->size() : 0);
   return n;
 }
 
@@ -302,15 +298,15 @@ using layer_steps::composed;
 using layer_steps::reversed;
 
 qsizetype DiagramHistory::Step::bytes() const {
-  return records ? layer_steps::changeBytes(*records) : (from.size() + to.size()) * 2;
+  return records ? layer_steps::changeBytes(*records) : from.size() + to.size();
 }
 
-DiagramHistory::DiagramHistory(std::initializer_list<QString> texts) {
-  for (const QString &t : texts) append(t);
+DiagramHistory::DiagramHistory(std::initializer_list<QByteArray> texts) {
+  for (const QByteArray &t : texts) append(t);
 }
 
-DiagramHistory::DiagramHistory(const QStringList &texts) {
-  for (const QString &t : texts) append(t);
+DiagramHistory::DiagramHistory(const QList<QByteArray> &texts) {
+  for (const QByteArray &t : texts) append(t);
 }
 
 qsizetype DiagramHistory::size() const { return d_ ? d_->count : 0; }
@@ -322,7 +318,7 @@ qsizetype DiagramHistory::textSize(qsizetype i) const {
 
 bool DiagramHistory::startsAt(qsizetype i, const layer_steps::Step &step) const {
   if (!d_ || i != d_->anchor || i < 0 || i >= d_->count) return false;
-  const QString &held = d_->anchorText;
+  const QByteArray &held = d_->anchorText;
   return held.isSharedWith(step.from) || (held.size() == step.from.size() && held == step.from);
 }
 
@@ -332,7 +328,7 @@ DiagramHistory::State &DiagramHistory::own() {
   return *d_;
 }
 
-DiagramHistory::Step DiagramHistory::stepBetween(const QString &from, const QString &to) {
+DiagramHistory::Step DiagramHistory::stepBetween(const QByteArray &from, const QByteArray &to) {
   Step s;
   s.records = layer_steps::diff(from, to);
   if (!s.records) {
@@ -342,7 +338,7 @@ DiagramHistory::Step DiagramHistory::stepBetween(const QString &from, const QStr
   return s;
 }
 
-DiagramHistory::Step DiagramHistory::stepTo(qsizetype i, const QString &to, const layer_steps::Step &found) const {
+DiagramHistory::Step DiagramHistory::stepTo(qsizetype i, const QByteArray &to, const layer_steps::Step &found) const {
   if (!startsAt(i, found)) return stepBetween(d_->anchorText, to);
   Step s;
   s.records = found.records;
@@ -353,21 +349,21 @@ DiagramHistory::Step DiagramHistory::stepTo(qsizetype i, const QString &to, cons
   return s;
 }
 
-QString DiagramHistory::across(const QString &text, const Step &step, bool forward) {
+QByteArray DiagramHistory::across(const QByteArray &text, const Step &step, bool forward) {
   if (!step.records) return forward ? step.to : step.from;
-  return layer_steps::patch(text, *step.records, forward).value_or(QString());
+  return layer_steps::patch(text, *step.records, forward).value_or(QByteArray());
 }
 
-QString DiagramHistory::at(qsizetype i) const {
-  if (!d_ || i < 0 || i >= d_->count) return QString();
-  QString text = d_->anchorText;
+QByteArray DiagramHistory::at(qsizetype i) const {
+  if (!d_ || i < 0 || i >= d_->count) return QByteArray();
+  QByteArray text = d_->anchorText;
   for (qsizetype k = d_->anchor; k < i; ++k) text = across(text, d_->steps[std::size_t(k)], true);
   for (qsizetype k = d_->anchor; k > i; --k) text = across(text, d_->steps[std::size_t(k - 1)], false);
   return text;
 }
 
-QStringList DiagramHistory::texts() const {
-  QStringList out;
+QList<QByteArray> DiagramHistory::texts() const {
+  QList<QByteArray> out;
   for (qsizetype i = 0; i < size(); ++i) out << at(i);
   return out;
 }
@@ -377,16 +373,16 @@ void DiagramHistory::moveAnchor(qsizetype i) {
   moveAnchor(i, at(i));
 }
 
-void DiagramHistory::moveAnchor(qsizetype i, const QString &text) {
+void DiagramHistory::moveAnchor(qsizetype i, const QByteArray &text) {
   if (!d_ || i < 0 || i >= d_->count || i == d_->anchor) return;
   State &s = own();
   s.anchorText = text;
   s.anchor = i;
 }
 
-void DiagramHistory::append(const QString &text) { append(text, layer_steps::Step{}); }
+void DiagramHistory::append(const QByteArray &text) { append(text, layer_steps::Step{}); }
 
-void DiagramHistory::append(const QString &text, const layer_steps::Step &step) {
+void DiagramHistory::append(const QByteArray &text, const layer_steps::Step &step) {
   if (isEmpty()) {
     State &s = own();
     s.anchorText = text;
@@ -405,9 +401,9 @@ void DiagramHistory::append(const QString &text, const layer_steps::Step &step) 
   keepBudget();
 }
 
-void DiagramHistory::replace(qsizetype i, const QString &text) { replace(i, text, layer_steps::Step{}); }
+void DiagramHistory::replace(qsizetype i, const QByteArray &text) { replace(i, text, layer_steps::Step{}); }
 
-void DiagramHistory::replace(qsizetype i, const QString &text, const layer_steps::Step &step) {
+void DiagramHistory::replace(qsizetype i, const QByteArray &text, const layer_steps::Step &step) {
   if (!d_ || i < 0 || i >= d_->count) return;
   moveAnchor(i);
   const Step change = stepTo(i, text, step);

@@ -1,13 +1,13 @@
 // The fixed layer texts shared by the note page controller, the layers and tests.
 #pragma once
-#include <QString>
+#include <QByteArray>
 
 namespace diagram_texts {
-// The text of an empty layer.
-inline const QString emptyDiagramData = QStringLiteral(R"({"components":[],"links":[]})");
+// The text of an empty layer (UTF-8, as the layers are stored).
+inline const QByteArray emptyDiagramData = QByteArrayLiteral(R"({"components":[],"links":[]})");
 
 // The default mind map: a central topic "111111" with one branch "222222".
-inline const QString defaultMindData = QStringLiteral(
+inline const QByteArray defaultMindData = QByteArrayLiteral(
     R"({"components":[)"
     R"({"id":"111111","position":[521.5,363.0],"size":[165.0,70.0],"min_size":[165.0,70.0],"leve":1,"isShow":1,)"
     R"("direction":"leftRight","theme":"color","type":"round_rect","z_order":1,"parent_id":null,)"

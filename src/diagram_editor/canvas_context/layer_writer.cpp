@@ -125,6 +125,33 @@ QString Utf8Text::takeString() && {
   return out;
 }
 
+QByteArray Utf8Text::takeBytes() && {
+  QByteArray out(size_, Qt::Uninitialized);
+  char *at = out.data();
+  for (auto &b : blocks_) {
+    const std::string_view v = b.view();
+    for (std::size_t from = 0; from < v.size(); from += kReleasePiece) {
+      const std::size_t to = std::min(v.size(), from + kReleasePiece);
+      at = std::copy(v.begin() + qsizetype(from), v.begin() + qsizetype(to), at);
+      if (b.capacity >= Writer::kLaterBlockSize) releasePages(b.data.get(), to);
+    }
+    b = Block();
+  }
+  blocks_.clear();
+  size_ = utf16Size_ = 0;
+  return out;
+}
+
+bool Utf8Text::equals(QByteArrayView utf8) const {
+  if (utf8.size() != size_) return false;
+  const char *at = utf8.data();
+  for (const auto &b : blocks_) {
+    if (b.size && std::memcmp(b.data.get(), at, b.size) != 0) return false;
+    at += b.size;
+  }
+  return true;
+}
+
 bool Utf8Text::equals(QStringView text) const {
   if (text.size() != utf16Size_) return false;
   // A block is decoded and compared a piece at a time (a piece ends at a

@@ -36,8 +36,12 @@ public:
   // The same, freeing each block once it is read: the UTF-8 and the UTF-16
   // text are held together only a block at a time.
   QString takeString() &&;
+  // The text in one array, freeing each block once it is copied: the blocks
+  // and the array are held together only a block at a time.
+  QByteArray takeBytes() &&;
   // Whether the text reads as `text`, compared block by block (no copy).
   bool equals(QStringView text) const;
+  bool equals(QByteArrayView utf8) const;
   bool operator==(const Utf8Text &o) const { return toByteArray() == o.toByteArray(); }
 
 private:

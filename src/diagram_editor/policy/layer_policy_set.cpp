@@ -33,7 +33,7 @@ void LayerPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details) {
   resetPinch();
 }
 
-QString LayerPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }
+QByteArray LayerPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }
 
 void LayerPolicySet::hideComponentOption() {
   selectedComponentId_.reset();

@@ -53,7 +53,7 @@ public:
   // The grid while isGridShown.
   Descriptors showCustomWidgetsOnCanvasBackground(const BuildContext &context) override;
   // The layer text; DiagramFormatError when a value cannot be written.
-  QString serialize() const;
+  QByteArray serialize() const;
 
   // selectedComponentId := none; refresh.
   void hideComponentOption();

@@ -36,8 +36,8 @@ public:
   const CanvasModel::LinkMap &getAllLinks() const { return model_->links(); }
   // Where the components lie, while that still finds each (CanvasModel::placesNear).
   std::shared_ptr<const CanvasModel::Places> placesNear() const { return model_->placesNear(); }
-  // The layer text; DiagramFormatError (a non-finite real) and no text on failure.
-  QString serializeDiagram() const;
+  // The layer text (UTF-8); DiagramFormatError (a non-finite real) and no text on failure.
+  QByteArray serializeDiagram() const;
   // 1 when the point lies on the link's hit band; DiagramModelError for an absent link.
   std::optional<int> determineLinkSegmentIndex(const QString &linkId, QPointF point) const;
 

@@ -57,6 +57,11 @@ void CanvasModelWriter::deserializeDiagram(QStringView text, const StyleDecoder 
   model_->putLoaded(std::move(data));
 }
 
+void CanvasModelWriter::deserializeDiagram(QByteArrayView utf8, const StyleDecoder &decoder) {
+  DiagramData data = diagram_text::read(utf8, decoder);
+  model_->putLoaded(std::move(data));
+}
+
 void CanvasModelWriter::deserializeDiagram(DiagramData data) { model_->putLoaded(std::move(data)); }
 
 void CanvasModelWriter::deserializeDiagram(CanvasModel::Keyed keyed) { model_->putLoaded(std::move(keyed)); }

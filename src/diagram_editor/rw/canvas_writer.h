@@ -48,6 +48,7 @@ public:
   // text throws DiagramFormatError and leaves the model as it was, unnotified;
   // otherwise each link notifies once and the model once.
   void deserializeDiagram(QStringView text, const StyleDecoder &decoder);
+  void deserializeDiagram(QByteArrayView utf8, const StyleDecoder &decoder);
   // The same with the records read already.
   void deserializeDiagram(DiagramData data);
   void deserializeDiagram(CanvasModel::Keyed keyed);
