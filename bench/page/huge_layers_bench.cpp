@@ -15,6 +15,8 @@
 #include "../sync/loop_watch.h"
 #include "../widgets_bench_main.h"
 #include "diagram_editor/widget/diagram_editor_canvas.h"
+#include "base/job.h"
+#include "base/release_in_slices.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/diagram_layers.h"
 #include "note_page/painter.h"
@@ -356,6 +358,45 @@ void BM_OpenLargeFlowchart(benchmark::State &state) {
   openHugeNote(state, hugeFlowchart, flowchartIn, flowchartSettled, flowchartCanvas);
 }
 BENCHMARK(BM_OpenLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The 200,000-shape flowchart opened and settled, then another note opened
+// from the list and, once its page shows, the flowchart again until it has
+// settled and the first one's records are all let go: the window thread's
+// longest stretch over the two switches (`switchStretchMs`, and in its
+// processor time `switchCpuStretchMs`), the time until the other note shows
+// (`awayMs`) and until the flowchart settled again (`backMs`).
+void BM_SwitchAwayFromLargeFlowchartAndBack(benchmark::State &state) {
+  double wall = 0, worstCpu = 0, away = 0, back = 0;
+  openHugeNote(state, hugeFlowchart, flowchartIn, flowchartSettled, flowchartCanvas, {}, [&](PageWindow &pw) {
+    const EntityPtr other = pw.machine->addEntity(-1);
+    const QString flowId = pw.note->id;
+    auto shows = [&](const QString &id) {
+      const EntityPtr &e = pw.em->note().entity;
+      return e && e->id == id && pw.window->page() && pw.window->page()->isVisible();
+    };
+    LoopWatch watch(file::resolveInside(Entity::filePathFor(flowId)));
+    CpuStretch cpu;
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<NotePage> flowPage = pw.window->page();
+    pw.actions->openFromList(other->id);
+    waitFor([&] { return shows(other->id) && !flowPage; });
+    away = double(clock.elapsed());
+    clock.restart();
+    pw.actions->openFromList(flowId);
+    waitFor([&] { return shows(flowId) && flowchartIn(pw) && flowchartSettled(pw); });
+    back = double(clock.elapsed());
+    waitFor([&] { return jobs::activeCount() == 0 && !release_in_slices::pending(); });
+    watch.stop();
+    wall = std::max(wall, double(watch.longestMs()));
+    worstCpu = std::max(worstCpu, cpu.longestMs());
+  });
+  state.counters["awayMs"] = away;
+  state.counters["backMs"] = back;
+  state.counters["switchStretchMs"] = wall;
+  state.counters["switchCpuStretchMs"] = worstCpu;
+}
+BENCHMARK(BM_SwitchAwayFromLargeFlowchartAndBack)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same open with a pointer over the page from the first frame on: it
 // moves across the shapes every 10 ms (hovering them) and every 25th move

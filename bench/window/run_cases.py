@@ -3,7 +3,7 @@
 window's figures for a few heavy cases. See README.md in this folder.
 
   DISPLAY=:N run_cases.py [--build DIR] [--runs R] CASE...
-  CASE: search | caret | sync | paragraph | stroke | stroke-pings
+  CASE: search | caret | sync | paragraph | stroke | stroke-pings | flowchart
 """
 import argparse
 import hashlib
@@ -369,8 +369,57 @@ def case_stroke_pings(run, probe_exe, keep):
              o["load"])], None
 
 
+def process_cpu_s(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def settle_process(pid, quiet_s=1.5, share=0.05, limit_s=120):
+    """Until the whole program (its jobs too) used under `share` of a core for `quiet_s`."""
+    ends = time.monotonic() + limit_s
+    last, since = process_cpu_s(pid), time.monotonic()
+    while time.monotonic() < ends:
+        time.sleep(0.25)
+        now = process_cpu_s(pid)
+        if now - last > share * (time.monotonic() - since):
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet_s:
+            return
+
+
+def case_flowchart(run, probe_exe, keep):
+    run.seed("flowchart", 200000)
+    pid = run.start()
+    probe = Probe(probe_exe, pid)
+    probe.mark("open")
+    settle_process(pid)
+    probe.settle(1500)
+    x, y, w, h = run.geometry(probe.window)
+    # The note list's first row is the flowchart (the latest), the second a small note.
+    first, second = (x + LIST_AT[0], y + LIST_AT[1]), (x + LIST_AT[0], y + LIST_AT[1] + LIST_ROW)
+    rows = []
+    for name, at in (("away", second), ("back", first)):
+        probe.mark(name)
+        xdo("mousemove", *at, "click", 1)
+        settle_process(pid)
+        probe.settle(1500)
+        probe.mark("after")
+        shot = run.shot("flowchart-%s.png" % name)
+        p = probe.phases[name]
+        rows.append(("flowchart: %s to idle ms" % name, p["wall_ms"], p["worst_ms"], p["load"]))
+        rows.append(("flowchart: %s CPU ms / pings over 50|100" % name, p["cpu_ms"],
+                     "%d|%d" % (p["over50"], p["over100"]), p["load"]))
+    probe.end()
+    o = probe.phases["open"]
+    return [("flowchart: open at start to idle ms", o["wall_ms"], o["worst_ms"], o["load"])] + rows, shot
+
+
 # The search box, from the window's top-left (the default window size).
 SEARCH_AT = (int(os.environ.get("SEARCH_X", "290")), int(os.environ.get("SEARCH_Y", "25")))
+# The note list's first row, and the step to the next (the default window size).
+LIST_AT = (int(os.environ.get("LIST_X", "270")), int(os.environ.get("LIST_Y", "64")))
+LIST_ROW = int(os.environ.get("LIST_ROW", "75"))
 
 
 def case_caret(run, probe_exe, keep):
@@ -392,7 +441,8 @@ def case_caret(run, probe_exe, keep):
 
 
 CASES = {"search": case_search, "caret": case_caret, "sync": case_sync, "paragraph": case_paragraph,
-         "stroke": case_stroke, "stroke-pings": case_stroke_pings}
+         "stroke": case_stroke, "stroke-pings": case_stroke_pings,
+         "flowchart": case_flowchart}
 
 
 def main():

@@ -6,6 +6,7 @@ generated stores do.
   seed_folder.py DIR notes N          N notes, top-level notes with 99 children each
   seed_folder.py DIR paragraph CHARS  one note whose text is one paragraph
   seed_folder.py DIR stroke POINTS    one drawing note with one dense stroke in its first screen
+  seed_folder.py DIR flowchart SHAPES one flowchart note of SHAPES boxes with texts in a 25-column grid
 
 --index NAME writes that index (a signed-in account's "ACCOUNT-db.json") instead of db.json;
 --keep-index keeps the other keys of an index already there (a signed-in account), but
@@ -110,6 +111,14 @@ def stroke(points):
     return dump(rec)
 
 
+def flowchart(shapes):
+    box = ('{"id":"%s","position":[%.2f,%.2f],"size":[120.0,60.0],"min_size":[60.0,30.0],"type":"rect",'
+           '"z_order":%d,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295",'
+           '"borderColor":"4280361249","textColor":"4280361249","text":"步骤 %d：检查输入"}}')
+    boxes = (box % (uuid.UUID(int=i + 1), (i % 25) * 160.5, (i // 25) * 95.25, i, i) for i in range(shapes))
+    return '{"components":[' + ",".join(boxes) + '],"links":[]}'
+
+
 def main():
     args = sys.argv[1:]
     index_name = "db.json"
@@ -132,6 +141,9 @@ def main():
         big = record("长段落", content=(unit * (size // len(unit) + 1))[:size], update=100)
     elif kind == "stroke":
         big = record("密集笔画", paint=[stroke(size)], mode="PAINT", update=100)
+    elif kind == "flowchart":
+        big = record("大流程图", mode="FLOW", update=100)
+        big["flowChartContent"] = flowchart(size)
     else:
         sys.exit(__doc__)
     write(folder, [big] + small, big["id"])

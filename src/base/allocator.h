@@ -5,13 +5,13 @@
 // its pages in again; on a virtual machine that costs more than the parsing.
 // Programs call keepFreedMemory() first thing in main(): blocks up to 32 MB
 // come from the heap and are reused, and the heap shrinks only past 128 MB free
-// (or when returnFreedMemory() asks it to). Many small records the window's
-// thread made are freed by it too, a slice per turn (release_in_slices.h):
-// freed by a job, they would wait for the window's next larger allocation
-// (a paint's, say) to merge them all at once. Some still are (a large
-// flowchart's open stalls the window 100 ms without the setting below), so
-// small blocks freed past a thread's cache are merged by the thread that
-// frees them.
+// (or when returnFreedMemory() asks it to).
+// Every thread but the first takes its blocks from a heap of its own. Small
+// blocks freed past a thread's cache wait in their heap, unmerged, until a
+// larger block is taken from that heap or a large one freed into it, and then
+// merge all at once: many records are therefore freed by the thread that made
+// them, the window's a slice at a time (release_in_slices.h), so that no heap
+// holds a pile of them for the window's next paint to merge.
 // A large picture's pixels come from takeLarge(): huge pages where the
 // system allows them, so that first touching them faults 2 MB at a time;
 // LargeBlocks is the same for a container's storage.
@@ -35,7 +35,6 @@ inline void keepFreedMemory() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
-  mallopt(M_MXFAST, 0);
 #endif
 }
 
@@ -46,6 +45,15 @@ inline void returnFreedMemory() {
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
+}
+
+// Has this thread's heap merge the small blocks freed into it so far: a
+// block above the thread cache's sizes is taken and given back, and glibc
+// merges the waiting small blocks before it serves one (about a millisecond
+// for a slice of records' worth).
+inline void mergeFreedBlocks() {
+  void *volatile block = std::malloc(4096);  // volatile: kept, not folded away
+  std::free(block);
 }
 
 // Makes room for about `bytes` in this thread's heap at once. A thread's own heap

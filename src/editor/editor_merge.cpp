@@ -2,6 +2,7 @@
 // text in place, through its own model, unless the user changed it and the
 // change is not stored yet. Text is compared by node: a node stamped after the
 // last text save (or kept by an earlier merge) holds the user's unsaved typing.
+#include "base/release_in_slices.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 // How alike two nodes' texts are: the length of their common start and end.
@@ -121,14 +123,19 @@ std::optional<TextHistoryEntry> rebased(const TextHistoryEntry &step, const Chun
 }  // namespace
 
 void EditorMachine::rememberStored(const Entity &note) {
-  stored_ = {.text = note.content.value_or(QString()),
-             .title = note.title,
-             .flow = note.flowChartContent,
-             .mind = note.mindMapContent,
-             .bgFilePath = note.bgFilePath,
-             .paint = note.paint,
-             .width = note.width,
-             .height = note.height};
+  Stored before = std::exchange(stored_, {.text = note.content.value_or(QString()),
+                                          .title = note.title,
+                                          .flow = note.flowChartContent,
+                                          .mind = note.mindMapContent,
+                                          .bgFilePath = note.bgFilePath,
+                                          .paint = note.paint,
+                                          .width = note.width,
+                                          .height = note.height});
+  // The last copy of a large text: the system takes its pages back on a job
+  // (tens of milliseconds for a hundred megabytes).
+  constexpr qsizetype large = diagram_layers::kLargeTextChars;
+  if (before.text.size() >= large || before.flow.size() >= large || before.mind.size() >= large)
+    release_in_slices::releaseOnJob(jobs::Pool::noteRead, std::make_unique<Stored>(std::move(before)));
 }
 
 void EditorMachine::textSaved() {

@@ -69,14 +69,19 @@ CanvasModel::CanvasModel(PolicySet *policySet) : policySet_(policySet), relay_(s
 }
 
 namespace {
-// A large layer's records go a slice per turn on the window's thread, which
-// made them (release_in_slices.h). False (nothing taken) for a smaller layer,
-// or off the window's thread.
-bool releaseLater(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &links) {
+// A large layer's records go where they were made (release_in_slices.h): on
+// a note-read job, or a slice per turn on the window's thread. False
+// (nothing taken) for a smaller layer, or off the window's thread.
+bool releaseLater(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &links, bool byJob) {
   QCoreApplication *app = QCoreApplication::instance();
   if (components.size() + links.size() < CanvasModel::kManyComponents || !app ||
       QThread::currentThread() != app->thread())
     return false;
+  if (byJob) {
+    release_in_slices::releaseOnJob(jobs::Pool::noteRead, std::exchange(components, {}));
+    release_in_slices::releaseOnJob(jobs::Pool::noteRead, std::exchange(links, {}));
+    return true;
+  }
   release_in_slices::release(std::exchange(components, {}));
   release_in_slices::release(std::exchange(links, {}));
   return true;
@@ -86,7 +91,8 @@ bool releaseLater(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &l
 CanvasModel::~CanvasModel() {
   relay_->model = nullptr;
   for (const auto &r : loadedRelays_) r->model = nullptr;
-  releaseLater(components_, links_);
+  if (releaseLater(components_, links_, recordsByJob_) && recordsByJob_)
+    release_in_slices::releaseOnJob(jobs::Pool::noteRead, std::move(places_));
 }
 
 CanvasModel::Handle CanvasModel::addRecordListener(RecordListener fn) {
@@ -178,10 +184,11 @@ void CanvasModel::removeAllComponents() {
     c->childrenIds.clear();
     c->connections.clear();
   }
-  if (!releaseLater(components_, links_)) {
+  if (!releaseLater(components_, links_, recordsByJob_)) {
     links_.clear();
     components_.clear();
   }
+  recordsByJob_ = false;
   ++restacked_;
   notifyListeners();
 }
@@ -334,6 +341,8 @@ DiagramData CanvasModel::getDiagram() const {
 
 CanvasModel::Keyed CanvasModel::key(DiagramData data) {
   Keyed k;
+  const QCoreApplication *app = QCoreApplication::instance();
+  k.madeByJob = app && QThread::currentThread() != app->thread();
   k.relay = std::make_shared<RecordRelay>();
   k.components.reserve(qsizetype(data.components.size()));
   for (auto &c : data.components) {
@@ -372,9 +381,12 @@ void CanvasModel::putLoaded(DiagramData data) { putLoaded(key(std::move(data)));
 
 void CanvasModel::putLoaded(Keyed keyed) {
   const bool whole = components_.isEmpty();
-  if (whole) components_ = std::move(keyed.components);
-  else
+  if (whole) {
+    recordsByJob_ = keyed.madeByJob;
+    components_ = std::move(keyed.components);
+  } else {
     for (auto it = keyed.components.cbegin(); it != keyed.components.cend(); ++it) components_.insert(it.key(), it.value());
+  }
   if (links_.isEmpty()) links_ = std::move(keyed.links);
   else
     for (auto it = keyed.links.cbegin(); it != keyed.links.cend(); ++it) links_.insert(it.key(), it.value());

@@ -112,6 +112,7 @@ public:
     std::vector<std::shared_ptr<LinkData>> listened;  // links with listeners
     std::shared_ptr<RecordRelay> relay;
     std::shared_ptr<Places> places;  // when placed
+    bool madeByJob = false;  // keyed off the window's thread (a note-read job)
   };
   static Keyed key(DiagramData data);
   // Gives the keyed components their places (any thread).
@@ -169,6 +170,8 @@ private:
   std::vector<std::shared_ptr<RecordRelay>> loadedRelays_;
   mutable std::shared_ptr<Places> places_;
   mutable bool untouched_ = false;  // no notification since places_ came
+  // The records were taken in one step from a note-read job, which made them.
+  bool recordsByJob_ = false;
   // The farthest position and the components holding it, kept through the
   // components' notifications since the places came.
   struct Farthest {

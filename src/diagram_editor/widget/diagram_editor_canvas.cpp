@@ -1,4 +1,5 @@
 #include "diagram_editor/widget/canvas_entries.h"
+#include "base/release_in_slices.h"
 
 #include <QResizeEvent>
 
@@ -39,6 +40,12 @@ DiagramEditorCanvas::~DiagramEditorCanvas() {
   if (policy_) {
     trace(QStringLiteral("disposeAnimationController"));
     policy_->disposeAnimationController();
+  }
+  // A large layer's entries go a slice per turn, the model's records (which
+  // their keys and data share) held until the last one went.
+  if (components_.size() + links_.size() >= CanvasModel::kManyComponents) {
+    release_in_slices::release(std::exchange(components_, {}), model_);
+    release_in_slices::release(std::exchange(links_, {}), model_);
   }
 }
 
