@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcWeb, "web.client", QtWarningMsg)
 
@@ -78,7 +79,6 @@ QIODevice *WebClient::send(const QString &path, QByteArray payload, QObject *con
   // connection closes before any byte of the answer; nothing else repeats it.
   QIODevice *reply = http::post(manager(), request, payload);
   payload = QByteArray();
-  ++pending_;
   // The connect time-out: the request must be on its way in time.
   auto *connectTimer = new QTimer(reply);
   connectTimer->setSingleShot(true);
@@ -91,24 +91,56 @@ QIODevice *WebClient::send(const QString &path, QByteArray payload, QObject *con
   return reply;
 }
 
+void WebClient::enqueue(QObject *context, std::function<bool()> start) {
+  queue_.push_back({context, std::move(start)});
+  sendWaiting();
+}
+
+void WebClient::sendWaiting() {
+  const int limit = std::max(1, settings_.maxInFlight);
+  while (inFlight_ < limit && !queue_.empty()) {
+    Waiting next = std::move(queue_.front());
+    queue_.pop_front();
+    // Its caller went away while it waited: never sent, never answered.
+    if (!next.context) continue;
+    if (next.start()) ++inFlight_;
+  }
+}
+
 void WebClient::postRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes) {
   if (!context) return;
+  enqueue(context, [this, path, payload = std::move(payload), context, done = std::move(done), maxReplyBytes]() mutable {
+    return startRaw(path, std::move(payload), context, std::move(done), maxReplyBytes);
+  });
+}
+
+bool WebClient::startRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes) {
   QIODevice *reply = send(path, std::move(payload), context, done);
-  if (!reply) return;
+  if (!reply) return false;
   // The body is taken as it comes: a large one is never copied whole at its end.
   auto body = std::make_shared<QByteArray>();
   reply_limit::watch(reply, maxReplyBytes > 0 ? maxReplyBytes : settings_.maxReplyBytes, body);
   reply_limit::onTaken(reply, this, [this, reply, path, body, context = QPointer<QObject>(context), done = std::move(done)] {
     finish(reply, path, context, done, std::move(*body));
   });
+  return true;
 }
 
 void WebClient::postStreamed(const QString &path, QByteArray payload, QObject *context,
                              std::shared_ptr<reply_stream::Decoder> decoder, jobs::Pool pool, RawDone done,
                              qint64 maxReplyBytes) {
   if (!context) return;
+  enqueue(context, [this, path, payload = std::move(payload), context, decoder = std::move(decoder), pool,
+                    done = std::move(done), maxReplyBytes]() mutable {
+    return startStreamed(path, std::move(payload), context, std::move(decoder), pool, std::move(done), maxReplyBytes);
+  });
+}
+
+bool WebClient::startStreamed(const QString &path, QByteArray payload, QObject *context,
+                              std::shared_ptr<reply_stream::Decoder> decoder, jobs::Pool pool, RawDone done,
+                              qint64 maxReplyBytes) {
   QIODevice *reply = send(path, std::move(payload), context, done);
-  if (!reply) return;
+  if (!reply) return false;
   // The decoder caught up: taking goes on; it refused the body: nothing more is read.
   auto feed = std::make_shared<reply_stream::Feed>(std::move(decoder), pool, this, [reply = QPointer<QIODevice>(reply)](bool refused) {
     if (!reply) return;
@@ -132,12 +164,14 @@ void WebClient::postStreamed(const QString &path, QByteArray payload, QObject *c
                           !reply->property(kDecoderRefused).toBool() && http::error(reply) == http::kNoError;
     feed->finish(complete, [this, reply, path, context, done](bool) { finish(reply, path, context, done, QByteArray()); });
   });
+  return true;
 }
 
 void WebClient::finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const RawDone &done,
                        QByteArray body) {
-  --pending_;
+  --inFlight_;
   reply->deleteLater();
+  sendWaiting();
   RawReply r;
   r.status = http::status(reply);
   r.tooLarge = reply_limit::exceeded(reply);

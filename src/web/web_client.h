@@ -9,6 +9,11 @@
 // gone, the answer is dropped. The request log (category "web.client",
 // quiet by default) holds method, path and status only: never a token,
 // a header or a body.
+//
+// At most Settings::maxInFlight requests are on the wire at once; the rest
+// wait in order, holding only what they send and whom they answer, and go
+// out as others end. A request whose context is gone before it goes out is
+// never sent.
 #pragma once
 #include "base/job.h"
 #include "base/json_util.h"
@@ -17,6 +22,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +62,8 @@ public:
     int receiveTimeoutMs = 20000;
     // A larger reply is refused unread (requestError()).
     qint64 maxReplyBytes = kMaxReplyBytes;
+    // Requests on the wire at once (Qt's connections per host); more wait.
+    int maxInFlight = 6;
   };
   using Done = std::function<void(const WebResult &)>;
   // The login token as it is at the moment a request starts.
@@ -100,8 +108,8 @@ public:
   // The manager (web/http.h), for plain downloads (fonts) that share its
   // connections. It is made with the first request: starting the program sends none.
   QObject *manager() const;
-  // Requests started and not yet answered.
-  int pending() const { return pending_; }
+  // Requests posted and not yet answered, waiting ones included.
+  int pending() const { return inFlight_ + int(queue_.size()); }
 
   // The reply rules on a finished exchange: HTTP status (0 when no reply
   // came), body and the transport's error text ("" when none).
@@ -116,6 +124,19 @@ public:
   static QString replyTooLarge();  // a streamed reply over a size limit
 
 private:
+  // A request waiting for its turn; start() sends it and says whether it is
+  // on the wire (false: refused, its answer is on its way).
+  struct Waiting {
+    QPointer<QObject> context;
+    std::function<bool()> start;
+  };
+  void enqueue(QObject *context, std::function<bool()> start);
+  // Sends waiting requests while fewer than maxInFlight are on the wire.
+  void sendWaiting();
+  bool startRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes);
+  bool startStreamed(const QString &path, QByteArray payload, QObject *context,
+                     std::shared_ptr<reply_stream::Decoder> decoder, jobs::Pool pool, RawDone done,
+                     qint64 maxReplyBytes);
   // The request rules, then the request; null when it was refused (done answered).
   QIODevice *send(const QString &path, QByteArray payload, QObject *context, RawDone &done);
   void finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const RawDone &done, QByteArray body);
@@ -124,5 +145,6 @@ private:
   mutable QObject *manager_ = nullptr;
   Settings settings_;
   TokenSource token_;
-  int pending_ = 0;
+  std::deque<Waiting> queue_;
+  int inFlight_ = 0;
 };

@@ -227,3 +227,41 @@ TEST(WebClient, AnswersOnlyALivingContextAndSurvivesAThrowingCallback) {
   c.web.post("/user/info", OJson(), &c.context, [&](const WebResult &) { after = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 30000));
 }
+
+// Many requests at once: only a few are on the wire, the others wait and go
+// out in order; one whose context ends while it waits is never sent.
+TEST(WebClient, ManyRequestsWaitTheirTurn) {
+  FakeService fake;
+  ASSERT_TRUE(fake.listen());
+  Client c(fake.url());
+  WebClient::Settings s = c.web.settings();
+  s.maxInFlight = 2;
+  c.web.setSettings(s);
+  const int count = 20;
+  for (int i = 0; i < count; ++i) fake.script("/api/x", {Fault::none, 200, R"({"code":0,"data":{}})"});
+  QList<int> answered;
+  qsizetype mostAhead = 0;  // requests the fake saw beyond those answered
+  for (int i = 0; i < count; ++i) {
+    OJson body;
+    body["i"] = i;
+    c.web.post("/x", body, &c.context, [&, i](const WebResult &r) {
+      EXPECT_TRUE(r.ok()) << i;
+      answered.append(i);
+      mostAhead = std::max(mostAhead, fake.requests().size() - answered.size());
+    });
+    if (i == 5) {
+      auto gone = std::make_unique<QObject>();
+      c.web.post("/gone", OJson(), gone.get(), [&](const WebResult &) { answered.append(-1); });
+    }
+  }
+  EXPECT_EQ(c.web.pending(), count + 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c.web.pending() == 0; }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(answered.size(), count);
+  EXPECT_FALSE(answered.contains(-1));
+  EXPECT_LE(mostAhead, 2);
+  EXPECT_TRUE(fake.requestsTo("/api/gone").isEmpty());
+  const QList<FakeService::Request> sent = fake.requestsTo("/api/x");
+  ASSERT_EQ(sent.size(), count);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(sent[i].body, QByteArray(R"({"i":)") + QByteArray::number(i) + "}") << i;
+}
