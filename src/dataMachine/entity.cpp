@@ -184,8 +184,29 @@ size_t jsonStringSize(std::string_view s) {
   return n;
 }
 
-char *putJsonString(char *p, std::string_view s) {
+// The escape of an ASCII character JSON does not take as it is.
+char *putEscape(char *p, unsigned u) {
   static const char hex[] = "0123456789abcdef";
+  *p++ = '\\';
+  switch (u) {
+    case '"': *p++ = '"'; break;
+    case '\\': *p++ = '\\'; break;
+    case '\b': *p++ = 'b'; break;
+    case '\f': *p++ = 'f'; break;
+    case '\n': *p++ = 'n'; break;
+    case '\r': *p++ = 'r'; break;
+    case '\t': *p++ = 't'; break;
+    default:
+      *p++ = 'u';
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = hex[u >> 4];
+      *p++ = hex[u & 0xF];
+  }
+  return p;
+}
+
+char *putJsonString(char *p, std::string_view s) {
   *p++ = '"';
   const char *d = s.data(), *end = d + s.size();
   while (d < end) {
@@ -196,29 +217,13 @@ char *putJsonString(char *p, std::string_view s) {
       *p++ = char(u);
       continue;
     }
-    *p++ = '\\';
-    switch (u) {
-      case '"': *p++ = '"'; break;
-      case '\\': *p++ = '\\'; break;
-      case '\b': *p++ = 'b'; break;
-      case '\f': *p++ = 'f'; break;
-      case '\n': *p++ = 'n'; break;
-      case '\r': *p++ = 'r'; break;
-      case '\t': *p++ = 't'; break;
-      default:
-        *p++ = 'u';
-        *p++ = '0';
-        *p++ = '0';
-        *p++ = hex[u >> 4];
-        *p++ = hex[u & 0xF];
-    }
+    p = putEscape(p, u);
   }
   *p++ = '"';
   return p;
 }
 
 char *putJsonString(char *p, QStringView s) {
-  static const char hex[] = "0123456789abcdef";
   const char16_t *d = s.utf16();
   const qsizetype count = s.size();
   *p++ = '"';
@@ -229,22 +234,7 @@ char *putJsonString(char *p, QStringView s) {
         *p++ = char(u);
         continue;
       }
-      *p++ = '\\';
-      switch (u) {
-        case '"': *p++ = '"'; break;
-        case '\\': *p++ = '\\'; break;
-        case '\b': *p++ = 'b'; break;
-        case '\f': *p++ = 'f'; break;
-        case '\n': *p++ = 'n'; break;
-        case '\r': *p++ = 'r'; break;
-        case '\t': *p++ = 't'; break;
-        default:
-          *p++ = 'u';
-          *p++ = '0';
-          *p++ = '0';
-          *p++ = hex[u >> 4];
-          *p++ = hex[u & 0xF];
-      }
+      p = putEscape(p, u);
       continue;
     }
     char32_t c = u;
