@@ -259,10 +259,12 @@ std::optional<QByteArray> readImage(const QString &path) {
   return std::move(r.bytes);
 }
 
-std::optional<QString> checkDir(const QString &path) {
-  const QString abs = localFile(path);
+std::optional<QString> checkDir(const QString &path) { return checkDirIn(localPath(), path); }
+
+std::optional<QString> checkDirIn(const QString &folder, const QString &path) {
+  const QString abs = folder + u'/' + path;
   if (!makeOwnerFolder(abs)) return std::nullopt;
-  QFile::setPermissions(localPath(), kOwnerFolder);
+  QFile::setPermissions(folder, kOwnerFolder);
   return abs;
 }
 

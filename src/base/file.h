@@ -109,6 +109,8 @@ std::optional<QByteArray> readImage(const QString &path);
 // Creates a folder of the data folder (and the data folder) owner-only; its
 // absolute path, none when it cannot be made.
 std::optional<QString> checkDir(const QString &path);
+// The same inside the given data folder.
+std::optional<QString> checkDirIn(const QString &folder, const QString &path);
 // Makes a file mode 0600, a folder 0700.
 bool makeOwnerOnly(const QString &absPath);
 bool checkFile(const QString &path);

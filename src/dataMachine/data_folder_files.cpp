@@ -271,7 +271,7 @@ bool DataFolderFiles::writeDataFile(const QString &path, QByteArray bytes, const
   // A file of a folder of the data folder: "<folder>/<name>", both plain names.
   const QStringList parts = path.split(QLatin1Char('/'));
   const bool plain = parts.size() == 2 && file::isSafeName(parts[0]) && file::isSafeName(parts[1]);
-  if (plain) file::checkDir(parts[0]);
+  if (plain) makeFolder(parts[0]);
   if (!plain || file::resolveIn(folder_, path, true).isEmpty()) {
     hooks_.failed(path, file::FileError("not a regular file inside the data folder: " + path.toStdString()));
     return false;

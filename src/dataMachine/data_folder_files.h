@@ -66,6 +66,9 @@ public:
   const QString &folder() const { return folder_; }
   // A load or a move: every file is written to and read from there from now on.
   void setFolder(const QString &folder) { folder_ = folder; }
+  // Makes a folder of the data folder ("entity", "file") owner-only; false
+  // when it cannot be made.
+  bool makeFolder(const QString &name) const { return file::checkDirIn(folder_, name).has_value(); }
 
   // ---- writing ----------------------------------------------------------------------
   // Queues a note's file: its bytes built here from the record (a summary

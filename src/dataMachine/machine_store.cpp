@@ -86,8 +86,8 @@ void NoteMachine::init() {
   // An index still queued (a sign-in's) counts as there.
   const std::optional<file::ReadResult> queuedIndex = files_->queuedRead(name);
   const bool exists = queuedIndex ? queuedIndex->ok() : file::checkFile(name);
-  file::checkDir(QStringLiteral("entity"));
-  file::checkDir(QStringLiteral("file"));
+  files_->makeFolder(QStringLiteral("entity"));
+  files_->makeFolder(QStringLiteral("file"));
   // A killed run leaves its temporary files; once per store, before any
   // transfer of this run could have made one (a sign-in loads again).
   if (!start_.leftoversRemoved) {
@@ -110,8 +110,8 @@ void NoteMachine::init() {
     markIndexDamaged(QStringLiteral("is not a regular file inside the data folder"));
   }
   if ((!exists && !s_.indexSaveBlocked) || (bytes && bytes->isEmpty())) {
-    file::checkDir(QStringLiteral("entity"));
-    file::checkDir(QStringLiteral("file"));
+    files_->makeFolder(QStringLiteral("entity"));
+    files_->makeFolder(QStringLiteral("file"));
     s_.isFirstLaunch = true;
   } else if (bytes) {
     readIndex(*bytes);

@@ -105,8 +105,8 @@ bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions 
   auto job = std::make_shared<Job>();
   job->owner = this;
   job_ = job;
-  file::checkDir(QStringLiteral("entity"));
-  file::checkDir(QStringLiteral("file"));
+  machine_->files().makeFolder(QStringLiteral("entity"));
+  machine_->files().makeFolder(QStringLiteral("file"));
   transfer::ImportWalkOptions options;
   options.dataFolder = QFileInfo(machine_->files().folder()).canonicalFilePath();
   options.version = machine_->state().version;

@@ -181,3 +181,15 @@ TEST_F(ImportTest, ANoteTooLargeToReadBackIsSkippedAndTheRestImported) {
   for (const QString &name : QDir(data + "/file").entryList(QDir::Files))
     EXPECT_EQ(QFileInfo(data + "/file/" + name).permissions(), owner) << name.toStdString();
 }
+
+TEST_F(ImportTest, RunsInTheStoresFolderWhateverTheGlobalFolderSays) {
+  put("a.md", "x");
+  put("a/pic.png", "PIC");
+  const QString other = testenv::freshDir(QStringLiteral("import-other"));
+  file::useDataFolder(other);
+  const BatchImport::Result r = runFolder(in);
+  file::useDataFolder(m->files().folder());
+  EXPECT_EQ(r.kind, BatchImport::Result::Kind::done);
+  EXPECT_EQ(r.notes.size(), 1);
+  EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
