@@ -5,7 +5,10 @@
 // wall time, the window thread's processor time over the run, its longest
 // stretch between two ticks of a 5 ms ticker (in wall time and in processor
 // time), the stretches over 50 ms, how often the list took the changes (list
-// updates: model signals) and the paint events the widgets took.
+// updates: model signals) and the paint events the widgets took. The
+// tickers wake the thread 400 times a second: their own cost, measured for a
+// second and a half before the run (window_idle_cpu_ms_per_s), is taken off the run's
+// processor time in window_cpu_net_ms.
 // Runs in a temporary HOME and data folder.
 #include "../store/generated_store.h"
 #include "dataMachine/note_services.h"
@@ -88,6 +91,19 @@ void BM_FullSyncWithTheListShown(benchmark::State &state) {
     return;
   }
   for (auto _ : state) {
+    double idleMsPerS = 0;
+    {
+      LoopWatch watch(file::localFile(store.indexName()));
+      CpuStretch cpu;
+      // What the set-up left (a write's answer, a paint) ends first.
+      QElapsedTimer idle;
+      idle.start();
+      waitUntil([&] { return idle.elapsed() >= 500; });
+      const double before = CpuStretch::threadMs();
+      idle.start();
+      waitUntil([&] { return idle.elapsed() >= 1500; });
+      idleMsPerS = (CpuStretch::threadMs() - before) * 1000.0 / double(idle.elapsed());
+    }
     std::optional<SyncRunResult> result;
     SyncRuns &runs = SyncRuns::of(store);
     auto done = QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
@@ -112,6 +128,8 @@ void BM_FullSyncWithTheListShown(benchmark::State &state) {
     state.counters["batches"] = result->batches;
     state.counters["merged"] = result->merged;
     state.counters["window_cpu_ms"] = cpuMs;
+    state.counters["window_idle_cpu_ms_per_s"] = idleMsPerS;
+    state.counters["window_cpu_net_ms"] = cpuMs - idleMsPerS * seconds;
     state.counters["longest_stretch_ms"] = double(watch.longestMs());
     state.counters["longest_cpu_stretch_ms"] = cpu.longestMs();
     state.counters["stretches_over_50ms"] = watch.over50();

@@ -44,6 +44,8 @@ bool NoteMachine::apply(const StoreChange &change) {
   if (change.lists) markLists();
   if (change.place == StoreChange::Rows::place) {
     if (!ids.isEmpty()) search_->place(ids);
+  } else if (change.place == StoreChange::Rows::placeLater) {
+    search_->placeLater(ids);
   } else if (change.place == StoreChange::Rows::refresh) {
     for (const EntityPtr &e : std::as_const(notes)) search_->refreshRow(*e);
   }

@@ -46,7 +46,7 @@ ServiceMerged NoteMachine::mergeServiceNotes(const ServiceMerge &merge) {
         sortFolder(s_.foldList);
         break;
       }
-    change.place = StoreChange::Rows::place;
+    change.place = StoreChange::Rows::placeLater;
     change.index = StoreChange::Index::batch;
   } else {
     change.index = StoreChange::Index::write;

@@ -12,6 +12,7 @@ NoteSearch::NoteSearch(const NoteMachine &store, Hooks hooks) : store_(store), h
 NoteSearch::~NoteSearch() { token_.cancel(); }
 
 int NoteSearch::rowOf(const QString &id) const {
+  placePending();
   // A list made again as a whole (a new revision) or of another length is
   // indexed again at its next use; placeSearchRows keeps the table itself.
   if (places_.revision != places_.listRevision || places_.count != rows_.size()) indexRows();
@@ -103,6 +104,7 @@ void NoteSearch::showList(const QStringList &ids) {
   // The list shows something else now.
   stop();
   remade();
+  pending_ = {};
   showsLive_ = &ids == &store_.state().allNoteList;
   rows_.clear();
   if (ids.isEmpty()) return;
@@ -120,6 +122,7 @@ void NoteSearch::showList(const QStringList &ids) {
 }
 
 void NoteSearch::sort() {
+  placePending();
   remade();
   unordered_ = false;
   std::stable_sort(rows_.begin(), rows_.end(),
@@ -127,12 +130,35 @@ void NoteSearch::sort() {
 }
 
 void NoteSearch::place(const QStringList &ids) {
+  placePending();
   // A query's result keeps its filter: its rows are refreshed or leave, and
   // a live note it does not list (back from the bin, new) runs it again.
   if (!showsLive_ && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
   if (!showsLive_) return showList(store_.state().allNoteList);
   // Listeners learn of the placed rows from notesChanged.
   for (const QString &id : ids) hooks_.rowChanged(id);
+  placeLive(ids);
+}
+
+void NoteSearch::placeLater(const QStringList &ids) {
+  if (!showsLive_) return place(ids);
+  for (const QString &id : ids) {
+    hooks_.rowChanged(id);
+    if (pending_.named.contains(id)) continue;
+    pending_.named.insert(id);
+    pending_.ids << id;
+  }
+}
+
+void NoteSearch::placePending() const {
+  if (pending_.ids.isEmpty()) return;
+  // Reads place what was named before: the list read is the one place() gives.
+  auto *self = const_cast<NoteSearch *>(this);
+  const QStringList ids = std::exchange(self->pending_, {}).ids;
+  if (showsLive_) self->placeLive(ids);
+}
+
+void NoteSearch::placeLive(const QStringList &ids) {
   // The usual edit: rows that stay where they are, refreshed in place.
   auto inPlace = [&](const QString &id) {
     const EntityPtr e = store_.state().entityMap.value(id);
@@ -230,6 +256,7 @@ void NoteSearch::place(const QStringList &ids) {
 }
 
 void NoteSearch::refreshTexts() {
+  placePending();
   remade();
   for (SearchRow &row : rows_) {
     if (EntityPtr e = store_.state().entityMap.value(row.id)) {
@@ -243,6 +270,7 @@ void NoteSearch::refreshTexts() {
 
 
 void NoteSearch::placeAfterChange(const QString &id) {
+  placePending();
   if (rows_.isEmpty() || rows_.first().id == id) return;
   place({id});
   dropSnapshot();
@@ -251,6 +279,7 @@ void NoteSearch::placeAfterChange(const QString &id) {
 }
 
 QList<SearchRow> NoteSearch::clearRows() {
+  pending_ = {};
   QList<SearchRow> rows = std::exchange(rows_, {});
   remade();
   return rows;
@@ -258,6 +287,7 @@ QList<SearchRow> NoteSearch::clearRows() {
 
 void NoteSearch::dropRowLater(const QString &id) {
   QTimer::singleShot(NoteMachine::delays().searchCleanup, this, [this, id] {
+    placePending();
     if (rows_.removeIf([&](const SearchRow &row) { return row.id == id; })) remade();
   });
 }

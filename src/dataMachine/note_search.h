@@ -54,7 +54,10 @@ public:
   static SearchRow rowFor(const Entity &e) { return {e.id, e.title, e.summary, e.isSecret, e.updateTime}; }
 
   // ---- the rows ----------------------------------------------------------------
-  const QList<SearchRow> &rows() const { return rows_; }
+  const QList<SearchRow> &rows() const {
+    placePending();
+    return rows_;
+  }
   // The row of a note in the list, -1 when it is not listed.
   int rowOf(const QString &id) const;
   // Counts the times the list was made again as a whole (a filter, a search,
@@ -73,6 +76,10 @@ public:
   // list is made again when it showed something else. A query's result keeps
   // its filter.
   void place(const QStringList &ids);
+  // As place, but the rows move at the next read of the rows (or change of
+  // the list): a sync's batches place theirs once between the list's reads.
+  // The notes are named to notesChanged at once.
+  void placeLater(const QStringList &ids);
   // A note's row refreshed where it is (when listed).
   void refreshRow(const Entity &e);
   // A changed note's row placed again, then the store notifies (lists too).
@@ -126,6 +133,11 @@ private:
   void indexRows() const;
   // Sets a row that keeps its place (its time may change).
   void setRow(int row, SearchRow entry);
+  // The rows placeLater named placed now; dropped when the list no longer
+  // shows the live notes (it was made again).
+  void placePending() const;
+  // The named rows placed again in the list of the live notes.
+  void placeLive(const QStringList &ids);
   void dropRowLater(const QString &id);
   // The list was made again as a whole: a new revision, told at the next notify.
   void remade() {
@@ -154,6 +166,12 @@ private:
     quint64 listRevision = 0;
   };
   Places places_;
+  // Named by placeLater, not placed yet (in order, each once).
+  struct Pending {
+    QStringList ids;
+    QSet<QString> named;
+  };
+  Pending pending_;
   bool changed_ = false;  // rowsChanged at the next notify
   bool unordered_ = false;  // a row set where it was is out of time order
   bool running_ = false;

@@ -39,8 +39,9 @@ struct StoreChange {
   // removed and their rows gone from the list.
   QStringList removed;
   // The search rows of those ids: refreshed where they are, placed again in
-  // the list of the live notes (newest first), or left as they are.
-  enum class Rows { refresh, place, keep } place = Rows::refresh;
+  // the list of the live notes (newest first) now or at the rows' next read
+  // (a sync batch's), or left as they are.
+  enum class Rows { refresh, place, placeLater, keep } place = Rows::refresh;
   bool lists = false;  // an id list, the tree or the tags changed
   // The index: kept, written, written with lastUpdateTime stamped now, or
   // (a sync batch) only marked while a run holds it.

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 int &RefreshPacer::syncIntervalMs() {
-  static int ms = 250;
+  static int ms = 500;
   return ms;
 }
 

@@ -159,9 +159,12 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
   WindowDragArea::install(leftBox_);
   if (NoteMachine *store = context_.noteMachine) {
     // The switches (menu, search column), the open note and the tree its path lies in.
-    for (auto signal : {&NoteMachine::settingsChanged, &NoteMachine::listsChanged})
-      connect(store, signal, this, &TopBar::scheduleRefresh);
+    connect(store, &NoteMachine::settingsChanged, this, &TopBar::scheduleRefresh);
     connect(store, &NoteMachine::currentEntityChanged, this, &TopBar::scheduleRefresh);
+    // Lists show here only as the open note's path (a move, a bin).
+    connectGuarded(store, &NoteMachine::listsChanged, this, [this] {
+      if (!(shownNow() == shown_)) scheduleRefresh();
+    });
     // A record shows here only as a title of the open note's path or the
     // note's recycle-bin state: a change of its text wakes nothing.
     connectGuarded(store, &NoteMachine::notesChanged, this, [this](const QStringList &ids) {

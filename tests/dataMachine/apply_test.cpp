@@ -15,45 +15,54 @@ QList<SearchRow> rebuilt(NoteMachine &m) {
 }
 }  // namespace
 
+// The rows read after each batch, or once after the last (a run's batches
+// placed together at the list's next read).
 TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
-  QList<Entity> live;
-  for (int i = 0; i < 8; ++i) {
-    Entity e = note(QString("n%1").arg(i), QString("N%1").arg(i));
-    e.update({.updateTime = 1000 * (i + 1)});
-    writeJson(Entity::filePathFor(e.id), e.toJson());
-    live << e;
+  for (const bool eachBatch : {true, false}) {
+    SCOPED_TRACE(eachBatch ? "read after each batch" : "read after the last batch");
+    QDir(data + "/entity").removeRecursively();
+    QDir().mkpath(data + "/entity");
+    QList<Entity> live;
+    for (int i = 0; i < 8; ++i) {
+      Entity e = note(QString("n%1").arg(i), QString("N%1").arg(i));
+      e.update({.updateTime = 1000 * (i + 1)});
+      writeJson(Entity::filePathFor(e.id), e.toJson());
+      live << e;
+    }
+    writeJson("db.json", index(live));
+    auto m = machine();
+    m->search().showList(m->state().allNoteList);
+    auto at = [](Json n, qint64 time) {
+      n["syncTime"] = time;
+      return n;
+    };
+    Json changed = at(returned("n0"), 9500);
+    changed["title"] = "changed";
+    const Json batches[] = {
+        // Changed to the top, moved under another note, to the bin, deleted, two new ones (a tie).
+        Json::array({changed, at(returned("n3", 0, "n4"), 500), at(returned("n5", 1), 5000), returned("n6", 2),
+                     at(returned("new1"), 4500), at(returned("new2", 0, "new1"), 4500)}),
+        // Back from the bin, one to the top, one in place.
+        Json::array({at(returned("n5"), 100), at(returned("n1"), 9900), at(returned("n2"), 3000)}),
+        // Two made newer, as many rows as before: the older rows stay where they are.
+        Json::array({at(returned("n2"), 9990), at(returned("n7"), 9000)}),
+    };
+    for (const Json &docs : batches) {
+      QStringList ids;
+      for (const Json &n : docs) ids << QString::fromStdString(n["docId"].get<std::string>());
+      fake.script("/api/doc/list", ok(Json{{"docs", docs}}));
+      ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi(ids, d); }).value("status"), "OK");
+      if (!eachBatch && &docs != &batches[std::size(batches) - 1]) continue;
+      const QList<SearchRow> rows = rebuilt(*m);
+      ASSERT_EQ(rows.size(), m->state().allNoteList.size());
+      for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].updateTime, rows[i].updateTime);
+    }
+    QStringList order;
+    for (const SearchRow &row : m->search().rows()) order << row.id;
+    EXPECT_EQ(order, QStringList({"n2", "n1", "n0", "n7", "n4", "new1", "new2", "n3", "n5"}));
+    EXPECT_EQ(m->search().rows()[2].title, "changed");
+    m->waitForWrites();
   }
-  writeJson("db.json", index(live));
-  auto m = machine();
-  m->search().showList(m->state().allNoteList);
-  auto at = [](Json n, qint64 time) {
-    n["syncTime"] = time;
-    return n;
-  };
-  Json changed = at(returned("n0"), 9500);
-  changed["title"] = "changed";
-  const Json batches[] = {
-      // Changed to the top, moved under another note, to the bin, deleted, two new ones (a tie).
-      Json::array({changed, at(returned("n3", 0, "n4"), 500), at(returned("n5", 1), 5000), returned("n6", 2),
-                   at(returned("new1"), 4500), at(returned("new2", 0, "new1"), 4500)}),
-      // Back from the bin, one to the top, one in place.
-      Json::array({at(returned("n5"), 100), at(returned("n1"), 9900), at(returned("n2"), 3000)}),
-      // Two made newer, as many rows as before: the older rows stay where they are.
-      Json::array({at(returned("n2"), 9990), at(returned("n7"), 9000)}),
-  };
-  for (const Json &docs : batches) {
-    QStringList ids;
-    for (const Json &n : docs) ids << QString::fromStdString(n["docId"].get<std::string>());
-    fake.script("/api/doc/list", ok(Json{{"docs", docs}}));
-    ASSERT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi(ids, d); }).value("status"), "OK");
-    const QList<SearchRow> rows = rebuilt(*m);
-    ASSERT_EQ(rows.size(), m->state().allNoteList.size());
-    for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].updateTime, rows[i].updateTime);
-  }
-  QStringList order;
-  for (const SearchRow &row : m->search().rows()) order << row.id;
-  EXPECT_EQ(order, QStringList({"n2", "n1", "n0", "n7", "n4", "new1", "new2", "n3", "n5"}));
-  EXPECT_EQ(m->search().rows()[2].title, "changed");
 }
 
 TEST_F(SyncTest, TheTagMergeKeepsOrderAndDropsDuplicates) {
