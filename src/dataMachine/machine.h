@@ -372,12 +372,10 @@ private:
   void emitPending(bool everything);
   void markEntity(const QString &id) {
     pending_.entities.insert(id);
-    search_->dropSnapshot();
+    search_->noteChanged(id);
   }
-  void markLists() {
-    pending_.lists = true;
-    search_->dropSnapshot();
-  }
+  // The search finds a change of the live list by itself.
+  void markLists() { pending_.lists = true; }
   void markShownList() { pending_.lists = true; }  // the list shown, not the notes
   // Guarded writes: the note's bytes are built here and queued with the
   // writer (NoteWriter::shared()); false (reported) when they cannot be

@@ -62,7 +62,7 @@ void NoteMachine::dropMissingLater(const QString &id) {
   QTimer::singleShot(delays().searchCleanup, this, [this, id] {
     s_.allNoteList.removeAll(id);
     s_.entityMap.remove(id);
-    search_->dropSnapshot();
+    search_->noteChanged(id);
   });
 }
 

@@ -407,18 +407,16 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   // A summary record is filled in place, so holders of it see the full record;
   // its expanded state in the tree is kept.
   if (EntityPtr known = s_.entityMap.value(id)) {
-    const SearchRow row = NoteSearch::rowFor(*known);
-    const QStringList tags = known->tags;
     *known = fullRecord(*known, files_->isUnsaved(id), std::move(fresh));
-    // A file that differs from the index's record: the search snapshot goes.
-    if (NoteSearch::rowFor(*known) != row || known->tags != tags) search_->dropSnapshot();
+    // Its layers are in memory now, and the file may differ from the index's record.
+    search_->noteChanged(id);
     if (isSwitch) known->isOpen = true;
     return known;
   }
   EntityPtr e = std::move(read.entity);
   if (isSwitch) e->isOpen = true;
   s_.entityMap.insert(id, e);
-  search_->dropSnapshot();
+  search_->noteChanged(id);
   return e;
 }
 

@@ -118,6 +118,8 @@ void NoteSearch::showList(const QStringList &ids) {
     if (e->id != id) hooks_.dropMissing(id);
     rows_.append(rowFor(*e));
   }
+  // What text searches read is kept from the first list of every note on.
+  if (showsLive_ && !notes_.isBuilt()) notes_.refresh(ids, [this](const QString &id) { return noteOf(id); });
   sort();
 }
 
@@ -273,7 +275,7 @@ void NoteSearch::placeAfterChange(const QString &id) {
   placePending();
   if (rows_.isEmpty() || rows_.first().id == id) return;
   place({id});
-  dropSnapshot();
+  noteChanged(id);
   changed_ = true;
   hooks_.notify();
 }
@@ -281,6 +283,7 @@ void NoteSearch::placeAfterChange(const QString &id) {
 QList<SearchRow> NoteSearch::clearRows() {
   pending_ = {};
   QList<SearchRow> rows = std::exchange(rows_, {});
+  notes_.reset();
   remade();
   return rows;
 }

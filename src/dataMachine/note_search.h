@@ -4,7 +4,8 @@
 // through rows() and rowOf() and run searches through find().
 //
 // A tag search compares the records' tags at once. A text search runs on a
-// job over a snapshot of the live notes and their files as the store holds
+// job over a view of the live notes (SearchNotes, kept between searches and
+// brought up to the records note by note) and their files as the store holds
 // them (bytes still queued or kept after a failed write, else the file): the
 // rows come in as they are found, isRunning() holds until the last, nothing
 // it reads stays loaded, and a later search or list rebuild stops it. Note
@@ -19,6 +20,7 @@
 #include "base/job.h"
 #include "base/text_controller.h"
 #include "dataMachine/entity.h"
+#include "dataMachine/search_notes.h"
 #include "dataMachine/search_row.h"
 #include "dataMachine/search_texts.h"
 
@@ -98,10 +100,14 @@ public:
   void restart();
   // Whether the list shows the live notes (no filter, no query).
   bool showsLive() const { return showsLive_; }
-  // The snapshot of the live notes goes (a record or a list's members changed).
-  void dropSnapshot() { notes_.reset(); }
-  // The texts read from note files are forgotten (another store loaded).
-  void forgetTexts() { texts_->clear(); }
+  // A note's record changed: the search reads it again.
+  void noteChanged(const QString &id) { notes_.changed(id); }
+  // The texts read from note files and what the search keeps of the notes
+  // are forgotten (another store loaded).
+  void forgetTexts() {
+    texts_->clear();
+    notes_.reset();
+  }
   // The characters of note texts searches keep for the next ones (0: none;
   // tests lower it); what was kept is dropped.
   void setTextLimit(qsizetype chars) { texts_ = std::make_shared<SearchTexts>(chars); }
@@ -115,13 +121,13 @@ signals:
   void rowsChanged();
 
 private:
-  struct Note;
+  using Note = SearchNote;
   struct Batch;
   // What the last finished text search matched: a query that holds its
   // needle searches only those notes while the snapshot stays.
   struct Matches {
     QString needle;
-    std::shared_ptr<const std::vector<Note>> notes;
+    std::shared_ptr<const SearchNotes::View> notes;
     std::shared_ptr<const std::vector<int>> matched;  // indices into notes
   };
   struct Place {
@@ -153,6 +159,8 @@ private:
   bool placeQueryRows(const QStringList &ids);
   void stop();
   void take(quint64 serial, Batch &batch);
+  // The note as the search sees it, none without a record.
+  std::optional<Note> noteOf(const QString &id) const;
 
   const NoteMachine &store_;
   Hooks hooks_;
@@ -178,8 +186,8 @@ private:
   bool showsLive_ = false;
   quint64 serial_ = 0;
   jobs::CancelToken token_;
-  // The snapshot of the live notes the last text search searched.
-  std::shared_ptr<const std::vector<Note>> notes_;
+  // The live notes as text searches read them.
+  SearchNotes notes_;
   QSet<QString> unreadable_;  // told already
   QString query_;  // of the last text search (made again after a move)
   // The note texts searches read from files, kept for the next searches.

@@ -11,19 +11,6 @@
 
 Q_LOGGING_CATEGORY(lcSearch, "dataMachine.search", QtWarningMsg)
 
-// A live note as a text search sees it: its row, tags, and its layers when
-// they are in memory (else its file is read on the job, or its text taken
-// from the texts read before under the same write serial).
-struct NoteSearch::Note {
-  SearchRow row;
-  QStringList tags;
-  bool loaded = false;
-  quint64 serial = 0;
-  // The layers when loaded (shared, lower-cased on the job).
-  std::optional<QString> content;
-  QByteArray mind, flow;  // UTF-8
-};
-
 namespace {
 bool tagMatches(const QStringList &tags, const QString &needle) {
   return std::any_of(tags.cbegin(), tags.cend(), [&](const QString &t) { return t.toLower() == needle; });
@@ -81,28 +68,14 @@ void NoteSearch::find(const QString &query, bool isTag) {
     return;
   }
   query_ = query;
-  // The snapshot (texts shared, not copied) serves the following searches
-  // until a record or the lists' members change.
-  if (!notes_) {
-    auto notes = std::make_shared<std::vector<Note>>();
-    notes->reserve(size_t(store_.state().allNoteList.size()));
-    for (const QString &id : std::as_const(store_.state().allNoteList)) {
-      const EntityPtr e = store_.state().entityMap.value(id);
-      if (!e) continue;
-      Note n{.row = rowFor(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = store_.files().noteWriteSerial(id)};
-      if (n.loaded) {
-        n.content = e->content;
-        n.mind = e->mindMapContent;
-        n.flow = e->flowChartContent;
-      }
-      notes->push_back(std::move(n));
-    }
-    notes_ = std::move(notes);
-    lastMatches_.reset();
-  }
+  // The notes changed since the last search are read again; the job shares
+  // the rest as they are.
+  notes_.refresh(store_.state().allNoteList, [this](const QString &id) { return noteOf(id); });
+  const std::shared_ptr<const SearchNotes::View> view = notes_.view();
+  if (lastMatches_ && lastMatches_->notes != view) lastMatches_.reset();
   // A query that holds the last finished one's matches only among them.
   std::shared_ptr<const std::vector<int>> among;
-  if (lastMatches_ && lastMatches_->notes == notes_ && needle.contains(lastMatches_->needle))
+  if (lastMatches_ && needle.contains(lastMatches_->needle))
     among = lastMatches_->matched;
   // The list still shows those matches: the same ones again are not handed back.
   const bool amongShown = among && matchesShownAt_ == places_.listRevision;
@@ -112,7 +85,7 @@ void NoteSearch::find(const QString &query, bool isTag) {
   const quint64 serial = ++serial_;
   token_ = jobs::start(
       {.pool = jobs::Pool::search, .context = this},
-      [this, serial, notes = notes_, among, amongShown, needle, files = store_.files().snapshot(),
+      [this, serial, notes = view, among, amongShown, needle, files = store_.files().snapshot(),
        texts = texts_](jobs::Job &job) {
         auto found = std::make_shared<std::vector<int>>();
         // The rows found so far in list order, then sorted newest first.
@@ -150,9 +123,10 @@ void NoteSearch::find(const QString &query, bool isTag) {
         // (a tag matches whole, so a longer query may match a tag anew).
         auto next = among ? among->cbegin() : std::vector<int>::const_iterator();
         for (int i = 0; i < int(notes->size()); ++i) {
-          const bool listed = among && next != among->cend() && *next == i;
-          if (listed) ++next;
-          if (!among || listed) consider(i);
+          if (!(*notes)[size_t(i)].listed) continue;
+          const bool matched = among && next != among->cend() && *next == i;
+          if (matched) ++next;
+          if (!among || matched) consider(i);
           else if (tagMatches((*notes)[size_t(i)].tags, needle)) found->push_back(i);
         }
         // The rows known show while the files are read.
@@ -196,6 +170,18 @@ void NoteSearch::find(const QString &query, bool isTag) {
         batch.last = true;
         hand(std::move(batch));
       });
+}
+
+std::optional<NoteSearch::Note> NoteSearch::noteOf(const QString &id) const {
+  const EntityPtr e = store_.state().entityMap.value(id);
+  if (!e) return std::nullopt;
+  Note n{.row = rowFor(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = store_.files().noteWriteSerial(id)};
+  if (n.loaded) {
+    n.content = e->content;
+    n.mind = e->mindMapContent;
+    n.flow = e->flowChartContent;
+  }
+  return n;
 }
 
 void NoteSearch::take(quint64 serial, Batch &batch) {

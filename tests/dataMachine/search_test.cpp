@@ -116,6 +116,27 @@ TEST_F(SearchTest, TextSearchSeesWhatTheStoreHolds) {
   EXPECT_EQ(ids(), (QStringList{"n-flow", "n-held", "n-edit", "n-none"}));
 }
 
+TEST_F(SearchTest, EachSearchSeesTheLiveNotesAsTheyAreThen) {
+  m->search().find("todo");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));
+  // Binned, tagged no more, a new note and one back from the bin.
+  m->deleteEntity(m->getEntityById("n-todo"), false);
+  ASSERT_TRUE(m->updateEntity("n-tag", {.tags = QStringList{}}));
+  const EntityPtr added = m->addEntity(0);
+  ASSERT_TRUE(added);
+  ASSERT_TRUE(m->updateEntity(added->id, {.title = QStringLiteral("todo too"), .updateTime = 500}));
+  m->search().find("todo");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), (QStringList{added->id, "n-mind"}));
+  m->recycleEntity("n-bin");
+  m->setCurFoldType("ALL");
+  m->search().find("todo");
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(ids().contains("n-bin"));
+  EXPECT_FALSE(ids().contains("n-todo"));
+}
+
 TEST_F(SearchTest, ALaterSearchOrFilterStopsARunningOne) {
   m->search().find("todo");
   m->search().find("other");
