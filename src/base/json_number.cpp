@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace jsonnumber {
 
@@ -29,10 +30,15 @@ void appendReal(std::string &out, double value) {
     pos = 1;
   }
   const size_t ePos = sci.find('e');
-  std::string digits;
+  char digitBuf[32];
+  size_t digitCount = 0;
   for (size_t i = pos; i < ePos; ++i)
-    if (sci[i] != '.') digits += sci[i];
-  const int exp10 = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
+    if (sci[i] != '.') digitBuf[digitCount++] = sci[i];
+  const std::string_view digits(digitBuf, digitCount);
+  int exp10 = 0;
+  const char *expFrom = sci.data() + ePos + 1;
+  if (*expFrom == '+') ++expFrom;
+  std::from_chars(expFrom, sci.data() + sci.size(), exp10);
   const double mag = std::fabs(value);
   if (mag >= 1e-6 && mag < 1e21) {
     if (exp10 >= 0) {
@@ -42,9 +48,9 @@ void appendReal(std::string &out, double value) {
         out.append(intLen - digits.size(), '0');
         out += ".0";
       } else {
-        out.append(digits, 0, intLen);
+        out.append(digits.substr(0, intLen));
         out += '.';
-        out.append(digits, intLen, std::string::npos);
+        out.append(digits.substr(intLen));
       }
     } else {
       out += "0.";
@@ -56,7 +62,7 @@ void appendReal(std::string &out, double value) {
   out += digits[0];
   if (digits.size() > 1) {
     out += '.';
-    out.append(digits, 1, std::string::npos);
+    out.append(digits.substr(1));
   }
   out += 'e';
   out += exp10 < 0 ? '-' : '+';

@@ -156,28 +156,33 @@ size_t jsonStringSize(QStringView s) {
   return n;
 }
 
+// Eight bytes of UTF-8 at a time: the high bit of each byte that is a
+// control character, a quote or a backslash (one that takes an escape).
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow7;
+constexpr std::uint64_t equalBytes(std::uint64_t x, unsigned char c) {
+  const std::uint64_t t = x ^ (kOnes * c);
+  return ~(((t & kLow7) + kLow7) | t | kLow7);
+}
+constexpr std::uint64_t controlBytes(std::uint64_t x) { return ~(((x & kLow7) + kOnes * (0x80 - 0x20)) | x) & kHigh; }
+// The number of high bits set in a word with no other bits (no processor
+// instruction needed).
+constexpr unsigned highBits(std::uint64_t m) { return unsigned(((m >> 7) * kOnes) >> 56); }
+
 // The same of UTF-8 text (written as it is, escapes aside).
 // Eight bytes at a time: the quotes and backslashes are counted in one step
 // (each takes one byte more); a word with a control character goes byte by byte.
 size_t jsonStringSize(std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow7;
-  // The high bit of each byte of x equal to c.
-  auto equal = [&](std::uint64_t x, unsigned char c) {
-    const std::uint64_t t = x ^ (kOnes * c);
-    return ~(((t & kLow7) + kLow7) | t | kLow7);
-  };
   size_t n = 2 + s.size();
   const char *d = s.data(), *end = d + s.size();
   for (; end - d >= 8; d += 8) {
     std::uint64_t x;
     std::memcpy(&x, d, 8);
-    const std::uint64_t control = ~(((x & kLow7) + kOnes * (0x80 - 0x20)) | x) & kHigh;
-    if (control) {
+    if (controlBytes(x)) {
       for (int k = 0; k < 8; ++k)
         if (const auto u = static_cast<unsigned char>(d[k]); u < 0x80) n += kAsciiBytes[u] - 1;
       continue;
     }
-    n += size_t(std::popcount(equal(x, '"')) + std::popcount(equal(x, '\\')));
+    n += highBits(equalBytes(x, '"')) + highBits(equalBytes(x, '\\'));
   }
   for (; d < end; ++d)
     if (const auto u = static_cast<unsigned char>(*d); u < 0x80) n += kAsciiBytes[u] - 1;
@@ -209,6 +214,25 @@ char *putEscape(char *p, unsigned u) {
 char *putJsonString(char *p, std::string_view s) {
   *p++ = '"';
   const char *d = s.data(), *end = d + s.size();
+  // Eight bytes at a time up to the next that takes an escape. Eight are
+  // copied even when fewer are kept: the eight bytes left to read take at
+  // least eight to write, so the copy stays within this string's room.
+  while (end - d >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, d, 8);
+    std::memcpy(p, d, 8);
+    const std::uint64_t special = controlBytes(x) | equalBytes(x, '"') | equalBytes(x, '\\');
+    if (!special) {
+      p += 8;
+      d += 8;
+      continue;
+    }
+    static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
+    const int plain = std::countr_zero(special) / 8;
+    p += plain;
+    d += plain;
+    p = putEscape(p, static_cast<unsigned char>(*d++));
+  }
   while (d < end) {
     // Bytes that need no escape are copied as they come (runs are short:
     // a layer's text quotes every key).

@@ -1,16 +1,19 @@
-// The text of a large diagram layer, written off the window's thread. The
-// layer's records are copied on the window's thread a few milliseconds per
-// event-loop turn, walking the model's maps as they were when the copy began;
-// a change to the layer meanwhile (its revision moved) starts the copy over
-// once the layer stands still, so the copy is one state the layer had. A job then sorts the
-// copy by id, writes its text (UTF-8) and compares it with the text the caller holds,
-// and finds the records that differ between the two (the undo step).
+// The text of a large diagram layer, made without holding the window's
+// thread and without a copy of the layer's records. The records' ids are
+// taken on the window's thread a few milliseconds per event-loop turn and
+// sorted on a job; the records are then written (UTF-8, in id order) on the
+// window's thread, a few milliseconds per turn, straight into the text. A
+// change to the layer meanwhile (its revision moved) starts over once the
+// layer stands still, so the text is one state the layer had. A job then
+// compares it with the text the caller holds and finds the records that
+// differ between the two (the undo step).
 // One write at a time: a new start, cancel() or the object's end drops the
 // one under way, and nothing of it is answered.
 #pragma once
 #include "base/job.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/diagram_history.h"
+#include "diagram_editor/canvas_context/layer_writer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -48,9 +51,19 @@ signals:
   void failed(const QString &why);
 
 private:
-  void copySlice();
+  // One id and its record, as sorted.
+  template <typename T>
+  struct Keyed {
+    QString id;
+    const T *record;
+  };
+  void turn();
+  void keySlice();
+  void writeSlice();
+  void sorted(std::vector<const ComponentData *> components, std::vector<const LinkData *> links);
+  void compare();
   void collect();
-  // Lets go of the maps and the copies so far.
+  // Lets go of the maps, the ids and the text so far.
   void drop();
   void finish(const QString &why);
 
@@ -58,14 +71,20 @@ private:
   QByteArray before_;
   quint64 revision_ = 0;
   bool running_ = false;
+  bool sorting_ = false;
   QTimer turn_;
   // The model's maps as they were (shared with the model until it changes
-  // them), where the copy has got to, and the copies so far.
+  // them; they keep the records alive), where the walk has got to, the ids
+  // taken so far, then the records in id order and the text written so far.
   CanvasModel::ComponentMap liveComponents_;
   CanvasModel::LinkMap liveLinks_;
   CanvasModel::ComponentMap::const_iterator nextComponent_;
   CanvasModel::LinkMap::const_iterator nextLink_;
-  std::vector<std::shared_ptr<ComponentData>> components_;
-  std::vector<std::shared_ptr<LinkData>> links_;
+  std::vector<Keyed<ComponentData>> componentIds_;
+  std::vector<Keyed<LinkData>> linkIds_;
+  std::vector<const ComponentData *> components_;
+  std::vector<const LinkData *> links_;
+  std::size_t written_ = 0;
+  std::unique_ptr<layer_json::Writer> writer_;
   jobs::CancelToken token_;
 };

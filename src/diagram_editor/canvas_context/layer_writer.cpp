@@ -177,20 +177,18 @@ bool Utf8Text::equals(QStringView text) const {
 
 // ---------------------------------------------------------------- writing
 
-char *Writer::grow(std::size_t n) {
+char *Writer::growBlock(std::size_t n) {
   auto &blocks = out_.blocks_;
-  if (blocks.empty() || blocks.back().capacity - blocks.back().size < n) {
-    const std::size_t capacity = std::max(blocks.empty() ? kBlockSize : kLaterBlockSize, n);
-    blocks.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+  const std::size_t capacity = std::max(blocks.empty() ? kBlockSize : kLaterBlockSize, n);
+  blocks.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (capacity >= kLaterBlockSize) {
-      constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-      const auto begin = reinterpret_cast<std::uintptr_t>(blocks.back().data.get());
-      const auto from = (begin + kHuge - 1) & ~(kHuge - 1), to = (begin + capacity) & ~(kHuge - 1);
-      if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-    }
-#endif
+  if (capacity >= kLaterBlockSize) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(blocks.back().data.get());
+    const auto from = (begin + kHuge - 1) & ~(kHuge - 1), to = (begin + capacity) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
   }
+#endif
   Utf8Text::Block &b = blocks.back();
   char *at = b.data.get() + b.size;
   b.size += n;
@@ -231,9 +229,8 @@ void Writer::endArray() {
   put(']');
 }
 
-void Writer::key(const char *asciiKey) {
+void Writer::key(const char *asciiKey, std::size_t n) {
   Frame &f = frames_.back();
-  const std::size_t n = std::strlen(asciiKey);
   char *at = grow(n + 3 + (f.any ? 1 : 0));
   if (f.any) *at++ = ',';
   f.any = true;
@@ -313,6 +310,14 @@ void Writer::text(const std::optional<QString> &s) {
 void Writer::real(double d) {
   valueStart();
   if (!std::isfinite(d)) fail(QStringLiteral("non-finite real"));
+  // A whole number (most positions and sizes) is its digits and ".0".
+  if (d != 0 && std::fabs(d) < 1e15 && std::trunc(d) == d) {
+    char buf[24];
+    char *end = std::to_chars(buf, buf + sizeof buf, qint64(d)).ptr;
+    *end++ = '.';
+    *end++ = '0';
+    return ascii(buf, std::size_t(end - buf));
+  }
   number_.clear();
   jsonnumber::appendReal(number_, d);
   ascii(number_.data(), number_.size());

@@ -73,8 +73,12 @@ public:
   void endObject();
   void beginArray();
   void endArray();
-  // The next member's key (an object's only).
-  void key(const char *asciiKey);
+  // The next member's key (an object's only): an ASCII literal.
+  template <std::size_t N>
+  void key(const char (&asciiKey)[N]) {
+    key(asciiKey, N - 1);
+  }
+  void key(const char *asciiKey, std::size_t size);
 
   void string(QStringView s);
   // The text, or null for none.
@@ -100,7 +104,20 @@ private:
     qsizetype index = -1;
   };
   void valueStart();
-  char *grow(std::size_t n);
+  // Room for n more bytes at the end of the last block: most writes fit.
+  char *grow(std::size_t n) {
+    if (!out_.blocks_.empty()) {
+      Utf8Text::Block &b = out_.blocks_.back();
+      if (b.capacity - b.size >= n) {
+        char *at = b.data.get() + b.size;
+        b.size += n;
+        out_.size_ += qsizetype(n);
+        return at;
+      }
+    }
+    return growBlock(n);
+  }
+  char *growBlock(std::size_t n);
   void ascii(const char *s, std::size_t n);
   void put(char c) { *grow(1) = c; }
 
