@@ -13,6 +13,7 @@
 #include "dataMachine/note_services.h"
 #include "app/app_shell.h"
 #include "app/app_root.h"
+#include "base/allocator.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
@@ -37,6 +38,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <map>
@@ -110,9 +112,18 @@ void makeLongParagraphNote() {
 
 void settle(TextAutosave *autosave) {
   QDeadlineTimer deadline(10000);
-  // The key's queued work, the save, the height check and what they queue.
+  // The key's queued work, the save, the height check and what they queue;
+  // while the save's markdown is written on its job the thread sleeps, as
+  // the program's would.
   for (int quiet = 0; quiet < 5 && !deadline.hasExpired();) {
-    QCoreApplication::processEvents();
+    const bool pending = autosave && autosave->pendingCount() > 0;
+    if (pending) {
+      QTimer wake;
+      wake.start(20);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+      QCoreApplication::processEvents();
+    }
     quiet = autosave && autosave->pendingCount() > 0 ? 0 : quiet + 1;
   }
 }
@@ -218,6 +229,8 @@ BENCHMARK(BM_TypedKeyInLongParagraph)->Arg(0)->Arg(1)->ArgName("composing")->Uni
 }  // namespace
 
 int main(int argc, char **argv) {
+  // As the program's main() does.
+  allocator::keepFreedMemory();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const auto home = useTemporaryHome();
   QApplication qapp(argc, argv);

@@ -49,6 +49,8 @@ constexpr std::array kPools{
     // Below the window's thread: eight threads stroking must not take its turns.
     PoolSpec{Pool::strokes, "strokes", 8, QThread::LowPriority},
     PoolSpec{Pool::readParts, "read parts", 4, QThread::NormalPriority},
+    // One at a time: the saves of a note keep their order.
+    PoolSpec{Pool::noteText, "note text", 1, QThread::NormalPriority},
 };
 
 const PoolSpec &spec(Pool pool) { return kPools[size_t(pool)]; }

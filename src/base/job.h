@@ -32,6 +32,7 @@ enum class Pool {
   layerText,  // the texts of large diagram layers written
   strokes,    // stroke layers painted in pieces
   readParts,  // long note texts and stroke paths read and decoded in parts
+  noteText,   // the open note's text written as markdown for its save
 };
 const char *poolName(Pool pool);
 

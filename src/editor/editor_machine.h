@@ -207,6 +207,9 @@ public:
   // The open document and the title were just written (the text autosave):
   // nothing typed so far is unsaved any more.
   void textSaved();
+  // The same for a text written on a job: nothing typed up to the document's
+  // stamp and revision it was taken at (MutableDocument::latestStamp).
+  void textSavedAt(quint64 stamp, quint64 revision);
 
   // ---- layers, diagram data, tips, pickers (editor_layers.cpp) -------------
   void switchMode(EditorLayer layer, const SwitchModeArgs &args = {});

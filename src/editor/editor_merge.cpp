@@ -139,13 +139,18 @@ void EditorMachine::rememberStored(const Entity &note) {
 }
 
 void EditorMachine::textSaved() {
-  textMark_ = MutableDocument::latestStamp();
+  textSavedAt(MutableDocument::latestStamp(),
+              s_.note.documentEditor ? s_.note.documentEditor->document().revision() : 0);
+}
+
+void EditorMachine::textSavedAt(quint64 stamp, quint64 revision) {
+  textMark_ = stamp;
   keptNodes_.clear();
   if (s_.note.entity) {
     stored_.text = s_.note.entity->content.value_or(QString());
     stored_.title = s_.note.entity->title;
   }
-  textRevision_ = s_.note.documentEditor ? s_.note.documentEditor->document().revision() : 0;
+  textRevision_ = revision;
 }
 
 bool EditorMachine::isNodeUnsaved(const MutableDocument &document, const DocumentNode &node) const {

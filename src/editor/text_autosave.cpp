@@ -3,6 +3,7 @@
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
@@ -30,6 +31,8 @@ TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *p
     if (layer == EditorLayer::text) flush();
   });
   connectGuarded(editor_, &EditorMachine::textChanged, this, lcEditor, "text change", [this] { onChange(); });
+  // A markdown written before a merge is older than what the note holds now.
+  connect(editor_, &EditorMachine::noteMerged, this, [this] { ++merges_; });
 }
 
 TextAutosave::~TextAutosave() = default;
@@ -57,40 +60,112 @@ void TextAutosave::autoSave(const std::optional<QString> &newTitle) {
     p.composer = editor_->note().composer;
   }
   if (scheduled) return;
-  QTimer::singleShot(delays().save, this, [this, id] { guarded(lcEditor, "autosave", [&] { fire(id); }); });
+  QTimer::singleShot(delays().save, this, [this, id] { guarded(lcEditor, "autosave", [&] { fire(id, false); }); });
 }
 
 void TextAutosave::flush() {
-  for (const QString &id : pending_.keys()) guarded(lcEditor, "autosave", [&] { fire(id); });
+  // A save under way is written here; its answer finds no entry and is dropped.
+  for (auto w = writing_.begin(); w != writing_.end(); ++w) {
+    auto it = pending_.find(w.key());
+    if (it == pending_.end()) {
+      pending_.insert(w.key(), w->pending);
+      continue;
+    }
+    // The newer document wins; a title is kept.
+    if (!it->text) {
+      it->text = w->pending.text;
+      it->editor = w->pending.editor;
+      it->composer = w->pending.composer;
+    }
+    if (!it->title) it->title = w->pending.title;
+  }
+  writing_.clear();
+  for (const QString &id : pending_.keys()) guarded(lcEditor, "autosave", [&] { fire(id, true); });
 }
 
-void TextAutosave::fire(const QString &noteId) {
+void TextAutosave::fire(const QString &noteId, bool now) {
   auto it = pending_.find(noteId);
   if (it == pending_.end()) return;
+  // One save of a note at a time: this one follows when the job comes back.
+  if (!now && writing_.contains(noteId)) return;
   const Pending p = std::move(*it);
   pending_.erase(it);
-  write(p);
+  if (now || !p.text || !p.editor) write(p);
+  else start(p);
 }
 
 void TextAutosave::write(const Pending &p) {
   if (!store_ || !p.note) return;
-  Entity::Update update;
-  bool open = editor_ && editor_->note().entity == p.note;
-  QString markdown;
-  if (p.text && p.editor) {
-    // The writer keeps a style open across runs that share it, so two adjacent
-    // runs of one style are written as one.
-    markdown = markdown::serializeDocumentToMarkdown(p.editor->document(), &blocks_);
-    update.content = markdown;
-    open = open && editor_->note().documentEditor == p.editor;
+  if (!p.text || !p.editor) return store(p, nullptr, std::nullopt, 0, 0);
+  const quint64 stamp = MutableDocument::latestStamp(), revision = p.editor->document().revision();
+  // The writer keeps a style open across runs that share it, so two adjacent
+  // runs of one style are written as one.
+  const QString markdown = markdown::serializeDocumentToMarkdown(p.editor->document(), &blocks_);
+  std::optional<QString> caret;
+  if (p.composer && p.composer->selection()) caret = caretText(p.editor->document(), *p.composer->selection());
+  store(p, &markdown, caret, stamp, revision);
+}
+
+void TextAutosave::start(const Pending &p) {
+  const MutableDocument &document = p.editor->document();
+  Writing w{.pending = p,
+            .ticket = ++tickets_,
+            .merges = merges_,
+            .stamp = MutableDocument::latestStamp(),
+            .revision = document.revision(),
+            .caret = std::nullopt,
+            .snapshot = std::make_shared<markdown::MarkdownSnapshot>(document, &blocks_)};
+  if (p.composer && p.composer->selection()) w.caret = caretText(document, *p.composer->selection());
+  const QString id = p.note->id;
+  const quint64 ticket = w.ticket;
+  std::function<std::optional<QString>(jobs::Job &)> work = [snapshot = w.snapshot](jobs::Job &) {
+    try {
+      return std::optional<QString>(snapshot->write());
+    } catch (const std::exception &e) {
+      qCWarning(lcEditor) << "the note's markdown was not written on a job:" << e.what();
+      return std::optional<QString>();
+    }
+  };
+  writing_.insert(id, std::move(w));
+  jobs::start<std::optional<QString>>({.pool = jobs::Pool::noteText, .context = this}, std::move(work),
+                                      [this, id, ticket](std::optional<QString> markdown) {
+                                        guarded(lcEditor, "autosave", [&] { written(id, ticket, markdown); });
+                                      });
+}
+
+void TextAutosave::written(const QString &noteId, quint64 ticket, const std::optional<QString> &markdown) {
+  auto it = writing_.find(noteId);
+  if (it == writing_.end() || it->ticket != ticket) return;  // written at once since
+  const Writing w = std::move(*it);
+  writing_.erase(it);
+  if (markdown) blocks_.keep(*w.snapshot);
+  const bool open = editor_ && editor_->note().entity == w.pending.note;
+  const bool stale = w.merges != merges_ || (open && editor_->note().documentEditor != w.pending.editor);
+  if (!markdown) {
+    write(w.pending);
+  } else if (stale) {
+    // The newest state goes instead (a title waiting keeps its place).
+    if (w.pending.title && !(pending_.contains(noteId) && pending_[noteId].title)) autoSave(w.pending.title);
+    if (open) autoSave();
+  } else {
+    store(w.pending, &*markdown, w.caret, w.stamp, w.revision);
   }
+  if (pending_.contains(noteId)) fire(noteId, false);
+}
+
+void TextAutosave::store(const Pending &p, const QString *markdown, const std::optional<QString> &caret, quint64 stamp,
+                         quint64 revision) {
+  Entity::Update update;
+  const bool open = editor_ && editor_->note().entity == p.note;
+  const bool openText = open && markdown && editor_->note().documentEditor == p.editor;
+  if (markdown) update.content = *markdown;
   if (p.title) update.title = *p.title;
   const bool ok = store_->saveEditedEntity(p.note, update);
   // What the open page shows is stored now (kept in memory when the write failed).
-  if (open && (p.text || p.title)) editor_->textSaved();
-  if (p.text && p.editor && open) {
-    if (p.composer && p.composer->selection())
-      editor_->historyAdd(markdown, caretText(p.editor->document(), *p.composer->selection()));
+  if (openText) editor_->textSavedAt(stamp, revision);
+  else if (open && !markdown) editor_->textSaved();
+  if (openText) {
+    if (caret) editor_->historyAdd(*markdown, *caret);
     QTimer::singleShot(delays().heightCheck, this, [this, note = std::weak_ptr<Entity>(p.note)] {
       guarded(lcEditor, "height check", [&] {
         if (editor_ && editor_->note().entity && editor_->note().entity == note.lock()) checkHeightNeedUpdate();

@@ -11,7 +11,12 @@
 // The text save: markdown of the document, the note's content and summary,
 // one text undo entry (open note only), then the store's note writer (note
 // file, search-list row, the note to the list's top, index file); 100 ms
-// later the height check lets the canvas grow. The title save writes the
+// later the height check lets the canvas grow. The markdown is written on a
+// job from a snapshot of the document (its changed paragraphs copied, their
+// characters shared), one save at a time: a save that fires meanwhile waits
+// for it. What the job wrote is stored when it comes back, unless a merge
+// or a new document of the note came first (then the newest state is saved
+// again); flush() writes a save under way at once, and its answer is dropped. The title save writes the
 // title through the same writer: no markdown, no undo entry. The store
 // reports a failed write once per note and keeps the change in memory; the
 // next change writes again.
@@ -58,8 +63,9 @@ public:
   void autoSave(const std::optional<QString> &newTitle = std::nullopt);
   // Writes every pending save now.
   void flush();
-  bool hasPending(const QString &noteId) const { return pending_.contains(noteId); }
-  int pendingCount() const { return int(pending_.size()); }
+  // Saves scheduled or being written.
+  bool hasPending(const QString &noteId) const { return pending_.contains(noteId) || writing_.contains(noteId); }
+  int pendingCount() const { return int(pending_.size() + writing_.size()); }
 
   // Reports the open document's empty flag to the controller.
   void checkCurEntityEmpty();
@@ -87,13 +93,31 @@ private:
     bool text = false;
     std::optional<QString> title;
   };
-  void fire(const QString &noteId);
+  // A text save whose markdown a job writes.
+  struct Writing {
+    Pending pending;
+    quint64 ticket = 0;
+    quint64 merges = 0;  // merges_ when it started
+    quint64 stamp = 0, revision = 0;  // the document's when it started
+    std::optional<QString> caret;
+    std::shared_ptr<markdown::MarkdownSnapshot> snapshot;
+  };
+  // `now`: written here, else a text save goes to the job.
+  void fire(const QString &noteId, bool now);
   void write(const Pending &pending);
+  void start(const Pending &pending);
+  void written(const QString &noteId, quint64 ticket, const std::optional<QString> &markdown);
+  // The markdown written of the document at that stamp and revision, or the title alone.
+  void store(const Pending &pending, const QString *markdown, const std::optional<QString> &caret, quint64 stamp,
+             quint64 revision);
   void caretFollow();
 
   NoteMachine *store_;
   EditorMachine *editor_;
   QHash<QString, Pending> pending_;
+  QHash<QString, Writing> writing_;
+  quint64 tickets_ = 0;
+  quint64 merges_ = 0;  // merges of the open note so far
   // Blocks of the text last written: unchanged paragraphs are not written again.
   markdown::MarkdownBlockCache blocks_;
 };

@@ -48,23 +48,41 @@ void AttributedText::append(const AttributedText &other) {
 
 AttributedTextPtr AttributedText::insertString(const QString &textToInsert, int startOffset,
                                                const AttributionSet &applyAttributions) const {
-  // The left part is a new text of its own: the rest is appended to it in place.
-  const auto joined = copyText(0, startOffset);
-  const auto right = copyText(startOffset);
-  AttributedText middle(textToInsert);
+  checkRange(text_, startOffset, std::nullopt);
+  const int length = int(text_.size());
+  // The characters copied once; the styles as appending the left part, the
+  // inserted text and the right part would give.
+  QString joined;
+  joined.reserve(text_.size() + textToInsert.size());
+  joined.append(QStringView(text_).left(startOffset)).append(textToInsert).append(QStringView(text_).mid(startOffset));
+  AttributedSpans spans = startOffset > 0 ? spans_.copyAttributionRegion(0, startOffset - 1) : AttributedSpans();
+  int at = startOffset;
+  auto add = [&](const AttributedSpans &part, int size) {
+    if (size == 0) return;
+    if (at == 0) spans = part.copy();
+    else spans.addAt(part, at);
+    at += size;
+  };
+  AttributedSpans middle;
   if (!textToInsert.isEmpty())
-    for (const auto &a : applyAttributions) middle.spans_.addAttribution(a, 0, int(textToInsert.size()) - 1);
-  joined->append(middle);
-  joined->append(*right);
-  return joined;
+    for (const auto &a : applyAttributions) middle.addAttribution(a, 0, int(textToInsert.size()) - 1);
+  add(middle, int(textToInsert.size()));
+  if (startOffset < length) add(spans_.copyAttributionRegion(startOffset, length - 1), length - startOffset);
+  auto made = create(std::move(joined), std::move(spans));
+  made->edit_ = {text_.constData(), text_.size(), startOffset, 0, int(textToInsert.size())};
+  return made;
 }
 
 AttributedTextPtr AttributedText::removeRegion(int startOffset, int endOffset) const {
   checkRange(text_, startOffset, endOffset);
-  const QString remaining = text_.left(startOffset) + text_.mid(endOffset);
+  QString remaining;
+  remaining.reserve(text_.size() - (endOffset - startOffset));
+  remaining.append(QStringView(text_).left(startOffset)).append(QStringView(text_).mid(endOffset));
   AttributedSpans spans = spans_.copy();
   spans.contractAttributions(startOffset, endOffset - startOffset);
-  return create(remaining, spans);
+  auto made = create(remaining, spans);
+  made->edit_ = {text_.constData(), text_.size(), startOffset, endOffset - startOffset, 0};
+  return made;
 }
 
 void AttributedText::addAttribution(const Attribution &attribution, SpanRange range) {

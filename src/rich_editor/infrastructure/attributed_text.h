@@ -24,12 +24,23 @@ struct SpanRange {
 
 enum class AttributionVisitEvent { start, end };
 
+// How a text was made from another by one edit: at `at`, `removed`
+// characters of the other gave way to `added`. The other is known by the
+// address and length of its characters, which name it only while it is held.
+struct TextEdit {
+  const QChar *from = nullptr;
+  qsizetype fromSize = -1;
+  int at = 0, removed = 0, added = 0;
+};
+
 // Styled runs of a text, ready for QTextLayout: `formats` cover the whole text
-// in order; `baseFormat` is the style for no attributions.
+// in order; `baseFormat` is the style for no attributions; `edit` how the
+// text came from the one before, when known.
 struct StyledText {
   QString text;
   QTextCharFormat baseFormat;
   QList<QTextLayout::FormatRange> formats;
+  TextEdit edit;
 };
 
 class AttributedText;
@@ -57,6 +68,8 @@ public:
   void notifyListeners() const { listeners_.notify(this); }
 
   const QString &text() const { return text_; }
+  // How insertString or removeRegion made it; none for other texts.
+  const TextEdit &edit() const { return edit_; }
   AttributedSpans &spans() { return spans_; }
   const AttributedSpans &spans() const { return spans_; }
 
@@ -104,4 +117,5 @@ private:
   ListenerList listeners_;
   QString text_;
   AttributedSpans spans_;
+  TextEdit edit_;
 };

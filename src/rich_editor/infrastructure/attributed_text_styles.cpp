@@ -23,6 +23,7 @@ StyledText AttributedText::computeTextSpan(const StyleBuilder &styleBuilder) con
     }
     result.text = text_;
     result.formats = formats;
+    result.edit = edit_;
   } catch (const std::exception &e) {
     Q_UNUSED(e);
     qCWarning(lcAttributions) << "Could not compute the styled runs; the block shows no text";

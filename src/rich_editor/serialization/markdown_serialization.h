@@ -6,6 +6,8 @@
 
 #include <QtCore/QString>
 
+#include <vector>
+
 #include "rich_editor/core/document.h"
 #include "rich_editor/infrastructure/attributed_text.h"
 
@@ -14,12 +16,15 @@ namespace markdown {
 // Blocks of the nodes written last, kept for the next write: a node that
 // has not changed since (MutableDocument::nodeStamp) is not written again.
 // One cache may serve several documents; it holds no node alive.
+class MarkdownSnapshot;
 class MarkdownBlockCache {
 public:
   int size() const { return int(blocks_.size()); }
+  // Keeps the blocks a snapshot wrote (its cache's thread, after write()).
+  void keep(const MarkdownSnapshot &snapshot);
 
 private:
-  friend QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCache *cache);
+  friend class MarkdownSnapshot;
   struct Block {
     quint64 stamp = 0;
     int context = 0;
@@ -27,6 +32,37 @@ private:
   };
   QHash<const DocumentNode *, Block> blocks_;
   qsizetype lastLength_ = 0;
+};
+
+// A document's markdown written in two steps, the second on any thread: the
+// snapshot holds the blocks of the nodes unchanged since the cache's last
+// write and a copy of each changed paragraph and list item (the characters
+// shared, not copied); write() writes those and joins all. Other changed
+// blocks are written when the snapshot is taken. The snapshot may outlive
+// the document; the cache must outlive neither.
+class MarkdownSnapshot {
+public:
+  // With `later` false every changed block is written at once.
+  MarkdownSnapshot(const MutableDocument &doc, MarkdownBlockCache *cache, bool later = true);
+  ~MarkdownSnapshot();
+  MarkdownSnapshot(MarkdownSnapshot &&) noexcept;
+  MarkdownSnapshot &operator=(MarkdownSnapshot &&) noexcept;
+  // The markdown (once; the node copies are let go).
+  QString write();
+
+private:
+  friend class MarkdownBlockCache;
+  struct Piece {
+    QString text;
+    DocumentNodePtr copy;  // a changed node written by write()
+    const DocumentNode *node = nullptr;
+    quint64 stamp = 0;  // 0: nothing for the cache
+    int context = 0;
+    bool lone = false;
+    int range = 0;
+  };
+  std::vector<Piece> pieces_;
+  qsizetype length_ = 0;
 };
 
 // The document as markdown text; the document is not changed.

@@ -402,49 +402,71 @@ void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, Q
 
 QString serializeDocumentToMarkdown(const MutableDocument &doc) { return serializeDocumentToMarkdown(doc, nullptr); }
 
-QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCache *cache) {
+namespace {
+
+// A copy of a paragraph or a list item for a writer on another thread: the
+// characters shared, the styles copied. Null for other kinds.
+DocumentNodePtr textCopy(const DocumentNode &node) {
+  auto textOf = [](const TextNode &n) { return AttributedText::create(n.text()->text(), n.text()->spans().copy()); };
+  if (typeid(node) == typeid(ParagraphNode)) {
+    const auto &p = static_cast<const ParagraphNode &>(node);
+    return ParagraphNode::create(NodeId(p.id()), textOf(p), p.metadata());
+  }
+  if (typeid(node) == typeid(ListItemNode)) {
+    const auto &item = static_cast<const ListItemNode &>(node);
+    return std::make_shared<ListItemNode>(NodeId(item.id()), item.type(), textOf(item), item.indent(), item.index(),
+                                          item.isCheck());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MarkdownSnapshot::MarkdownSnapshot(const MutableDocument &doc, MarkdownBlockCache *cache, bool later) {
   const QList<DocumentNodePtr> &nodes = doc.nodes();
   QSet<int> loneCodeItems;
   const QList<FenceRange> ranges = fenceRanges(nodes, &loneCodeItems);
   const std::vector<InRange> inRange = lineRanges(ranges, int(nodes.size()));
-  QString out;
-  auto block = [&out](const QString &text) {
-    out += text;
-    out += QLatin1String("\n\n");
-  };
-  qsizetype lastTableEnd = -1;
   QHash<const DocumentNode *, MarkdownBlockCache::Block> *blocks = cache ? &cache->blocks_ : nullptr;
-  if (cache) out.reserve(cache->lastLength_);
-
+  pieces_.reserve(size_t(nodes.size()));
+  // Rows in a row are one table to the reader: a comment parts two tables.
+  bool afterTable = false;
   for (int i = 0; i < nodes.size(); ++i) {
     const DocumentNode *node = nodes[i].get();
     if (const auto *table = asBlock<TableNode>(node)) {
       const QStringList lines = tableLines(*table);
-      // Rows in a row are one table to the reader: a comment parts two tables.
-      if (!lines.isEmpty() && lastTableEnd == out.size() && !out.isEmpty()) block(kTableBreak);
-      for (const QString &line : lines) block(line);
-      if (!lines.isEmpty()) lastTableEnd = out.size();
+      if (lines.isEmpty()) continue;
+      Piece piece;
+      if (afterTable) piece.text = kTableBreak + QLatin1String("\n\n");
+      for (const QString &line : lines) piece.text += line + QLatin1String("\n\n");
+      length_ += piece.text.size();
+      pieces_.push_back(std::move(piece));
+      afterTable = true;
       continue;
     }
     const bool lone = loneCodeItems.contains(i);
-    if (!blocks) {
-      addNodeBlocks(node, lone, inRange[size_t(i)], out);
-      continue;
-    }
     // Apart from tables, a node's blocks depend on the node and, for a list
     // item, on its place in a run of code lines; both are part of the entry.
-    const int context = asBlock<ListItemNode>(node) ? (lone ? 1 : 2 + int(inRange[size_t(i)])) : 0;
-    const quint64 stamp = doc.nodeStamp(*node);
-    const auto it = blocks->constFind(node);
-    if (stamp != 0 && it != blocks->constEnd() && it->stamp == stamp && it->context == context) {
-      out += it->text;
-      continue;
+    Piece piece{.node = node, .lone = lone, .range = int(inRange[size_t(i)])};
+    piece.context = asBlock<ListItemNode>(node) ? (lone ? 1 : 2 + piece.range) : 0;
+    piece.stamp = blocks ? doc.nodeStamp(*node) : 0;
+    const auto it = blocks ? blocks->constFind(node) : QHash<const DocumentNode *, MarkdownBlockCache::Block>::const_iterator();
+    if (blocks && piece.stamp != 0 && it != blocks->constEnd() && it->stamp == piece.stamp &&
+        it->context == piece.context) {
+      piece.text = it->text;
+      piece.stamp = 0;  // the cache holds it already
+    } else if (DocumentNodePtr copy = later ? textCopy(*node) : nullptr) {
+      piece.copy = std::move(copy);
+    } else {
+      addNodeBlocks(node, lone, InRange(piece.range), piece.text);
     }
-    const qsizetype from = out.size();
-    addNodeBlocks(node, lone, inRange[size_t(i)], out);
-    if (stamp != 0) blocks->insert(node, {stamp, context, out.mid(from)});
+    // A text block is never empty; another node may write nothing.
+    if (piece.copy || !piece.text.isEmpty()) afterTable = false;
+    length_ += piece.copy ? 0 : piece.text.size();
+    pieces_.push_back(std::move(piece));
   }
   if (blocks) {
+    length_ = std::max(length_, cache->lastLength_);
     // Entries of nodes that left the document go once they outnumber the rest.
     if (blocks->size() > 2 * nodes.size() + 64) {
       QSet<const DocumentNode *> present;
@@ -452,8 +474,36 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCac
       for (const DocumentNodePtr &n : nodes) present.insert(n.get());
       blocks->removeIf([&](const auto &entry) { return !present.contains(entry.key()); });
     }
-    cache->lastLength_ = out.size();
   }
+}
+
+MarkdownSnapshot::~MarkdownSnapshot() = default;
+MarkdownSnapshot::MarkdownSnapshot(MarkdownSnapshot &&) noexcept = default;
+MarkdownSnapshot &MarkdownSnapshot::operator=(MarkdownSnapshot &&) noexcept = default;
+
+QString MarkdownSnapshot::write() {
+  for (Piece &piece : pieces_) {
+    if (!piece.copy) continue;
+    addNodeBlocks(piece.copy.get(), piece.lone, InRange(piece.range), piece.text);
+    piece.copy.reset();
+  }
+  QString out;
+  out.reserve(length_ + 64);
+  for (const Piece &piece : pieces_) out += piece.text;
+  length_ = out.size();
+  return out;
+}
+
+void MarkdownBlockCache::keep(const MarkdownSnapshot &snapshot) {
+  for (const MarkdownSnapshot::Piece &piece : snapshot.pieces_)
+    if (piece.stamp != 0 && piece.node && !piece.copy) blocks_.insert(piece.node, {piece.stamp, piece.context, piece.text});
+  lastLength_ = snapshot.length_;
+}
+
+QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCache *cache) {
+  MarkdownSnapshot snapshot(doc, cache, false);
+  QString out = snapshot.write();
+  if (cache) cache->keep(snapshot);
   return out;
 }
 

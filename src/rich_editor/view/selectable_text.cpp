@@ -200,11 +200,9 @@ bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, c
 // along. A long text lays out at most a chunk past the change; what follows
 // is laid out later, as the chunks of a new layout are. A change inside a
 // gap only moves what follows it.
-bool SelectableTextView::layoutChange(const QString &before, const Formats &beforeFormats, qreal width, int p,
-                                      int q) {
-  const QString &shown = shown_;
+bool SelectableTextView::layoutChange(int before, const Formats &beforeFormats, qreal width, int p, int q) {
   const Formats &formats = shownFormats_;
-  const int n = int(shown.size()), o = int(before.size());
+  const int n = shownSize(), o = before;
   if (clipped(formats, 0, p) != clipped(beforeFormats, 0, p)) return false;
   if (p == n && n == o) {
     keptHeight_ = 0;  // nothing of the text changed: what else did is not known here
@@ -244,7 +242,7 @@ bool SelectableTextView::layoutChange(const QString &before, const Formats &befo
   const qreal keptTop = lines_[k].top;
   qreal top = keptTop;
   const Formats local = clipped(formats, from, end);
-  auto layout = makeLayout(shown.mid(from, end - from), local);
+  auto layout = makeLayout(shownMid(from, end - from), local);
   qsizetype taken = -1;
   auto resync = [&](int next, qreal) {
     if (q == 0 || next < n - q) return false;
@@ -294,19 +292,79 @@ bool SelectableTextView::layoutChange(const QString &before, const Formats &befo
   return true;
 }
 
+QString SelectableTextView::shownMid(int from, int length) const {
+  const int at = shownPreeditAt_, k = int(shownPreedit_.size());
+  if (at < 0 || from + length <= at) return shownText_.mid(from, length);
+  if (from >= at + k) return shownText_.mid(from - k, length);
+  QString out;
+  out.reserve(length);
+  const int to = from + length;
+  if (from < at) out.append(QStringView(shownText_).mid(from, at - from));
+  out.append(QStringView(shownPreedit_).mid(qMax(0, from - at), qMin(to, at + k) - qMax(from, at)));
+  if (to > at + k) out.append(QStringView(shownText_).mid(at, to - at - k));
+  return out;
+}
+
+bool SelectableTextView::shownLeftToRightOnly(int from, int to) const {
+  const int at = shownPreeditAt_, k = int(shownPreedit_.size());
+  if (at < 0) return leftToRightOnly(QStringView(shownText_).mid(from, to - from));
+  // Before the pre-edit, the pre-edit, after it.
+  auto part = [&](const QString &text, int begin, int end, int shift) {
+    const int b = qMax(from, begin), e = qMin(to, end);
+    return b >= e || leftToRightOnly(QStringView(text).mid(b - shift, e - b));
+  };
+  return part(shownText_, 0, at, 0) && part(shownPreedit_, at, at + k, at) && part(shownText_, at + k, shownSize(), k);
+}
+
+std::pair<int, int> SelectableTextView::changedEnds(const QString &before, int beforePreedit) const {
+  const QString &now = shownText_;
+  const qsizetype o = before.size(), n = now.size();
+  // The texts share their first `a` and last `s` characters.
+  qsizetype a = 0, s = 0;
+  const TextEdit &edit = text_.edit;
+  const bool same = now.constData() == before.constData() && n == o;
+  const bool edited = edit.from == before.constData() && edit.fromSize == o && edit.at >= 0 && edit.removed >= 0 &&
+                      edit.at + edit.removed <= o && o - edit.removed + edit.added == n;
+  if (same) {
+    // Cut where a pre-edit stands.
+    a = n;
+    if (beforePreedit >= 0) a = qMin<qsizetype>(a, beforePreedit);
+    if (shownPreeditAt_ >= 0) a = qMin<qsizetype>(a, shownPreeditAt_);
+    s = n - std::max({a, qsizetype(beforePreedit), qsizetype(shownPreeditAt_)});
+  } else if (edited) {
+    a = edit.at;
+    s = o - edit.at - edit.removed;
+  } else {
+    std::tie(a, s) = sameEnds(before, now);
+  }
+  // A pre-edit ends what is shared on its side.
+  qsizetype p = a, q = s;
+  if (beforePreedit >= 0) {
+    p = qMin<qsizetype>(p, beforePreedit);
+    q = qMin<qsizetype>(q, o - beforePreedit);
+  }
+  if (shownPreeditAt_ >= 0) {
+    p = qMin<qsizetype>(p, shownPreeditAt_);
+    q = qMin<qsizetype>(q, n - shownPreeditAt_);
+  }
+  return {int(p), int(q)};
+}
+
 void SelectableTextView::layout(qreal width) {
   width = qMax<qreal>(1, width);
   if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
   // The pre-edit is laid out as part of the text; line feeds are made line
   // separators in each layout's own text.
-  QString shown = text_.text;
-  if (preeditPosition_ >= 0) shown.insert(preeditPosition_, preeditText_);
   const bool plain = !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight;
   // After an edit of a left-to-right text only what changed is looked at.
   const bool edit = plain && reusable_ && shownLeftToRight_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_);
-  const auto [p, q] = edit ? sameEnds(shown, shown_) : std::pair<int, int>(0, 0);
-  const bool leftToRight = plain && leftToRightOnly(QStringView(shown).mid(p, shown.size() - q - p));
-  const QString before = std::exchange(shown_, std::move(shown));
+  const int before = shownSize();
+  const QString beforeText = std::exchange(shownText_, text_.text);
+  const int beforePreeditAt = std::exchange(shownPreeditAt_, preeditPosition_);
+  shownPreedit_ = preeditPosition_ >= 0 ? preeditText_ : QString();
+  const auto [p, q] = edit ? changedEnds(beforeText, beforePreeditAt) : std::pair<int, int>(0, 0);
+  const int n = shownSize();
+  const bool leftToRight = plain && shownLeftToRightOnly(p, n - q);
   const Formats beforeFormats = std::exchange(shownFormats_, layoutFormats());
   shownLeftToRight_ = leftToRight;
   width_ = width;
@@ -317,11 +375,11 @@ void SelectableTextView::layout(qreal width) {
     gaps_.clear();
     moves_.clear();
     keptHeight_ = 0;
-    if (leftToRight && shown_.size() > longText_) {
-      gaps_.push_back({0, int(shown_.size()), 0, 0});
+    if (leftToRight && n > longText_) {
+      gaps_.push_back({0, n, 0, 0});
       grow(0);
     } else {
-      auto layout = makeLayout(shown_, shownFormats_);
+      auto layout = makeLayout(shownMid(0, n), shownFormats_);
       qreal top = 0;
       addLines(*layout, 0, width, shownFormats_, top, -1, {}, lines_);
       layouts_ = {std::move(layout)};

@@ -143,8 +143,21 @@ private:
   // old lines take over from (true).
   bool addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top, int stopAt,
                 const std::function<bool(int next, qreal top)> &resync, QList<Line> &into) const;
-  // `p` and `q`: how many characters the texts share at their start and end.
-  bool layoutChange(const QString &before, const Formats &beforeFormats, qreal width, int p, int q);
+  // `p` and `q`: how many characters the texts share at their start and end;
+  // `before`: the length of the text laid out before.
+  bool layoutChange(int before, const Formats &beforeFormats, qreal width, int p, int q);
+  // Of the text laid out (the pre-edit in it): its length, a part, whether a
+  // part has left-to-right characters only.
+  int shownSize() const { return int(shownText_.size() + shownPreedit_.size()); }
+  QString shownMid(int from, int length) const;
+  QChar shownAt(int i) const {
+    const int at = shownPreeditAt_, k = int(shownPreedit_.size());
+    return at < 0 || i < at ? shownText_.at(i) : i < at + k ? shownPreedit_.at(i - at) : shownText_.at(i - k);
+  }
+  bool shownLeftToRightOnly(int from, int to) const;
+  // (p, q) of the text laid out against the one laid out before it: the
+  // text's own edit tells where it changed, when it came from that text.
+  std::pair<int, int> changedEnds(const QString &before, int beforePreedit) const;
   Formats layoutFormats() const;
   static Formats clipped(const Formats &formats, int from, int to);
   // The gap holding a layout offset (a text's end too, in a gap that reaches it), or -1.
@@ -186,11 +199,14 @@ private:
   mutable std::vector<Gap> gaps_;  // in text order
   mutable std::vector<Move> moves_;
   mutable qreal changedFrom_ = -1;
-  // What the lines were laid out from; `reusable_` when an edit may keep them.
-  QString shown_;
+  // What the lines were laid out from (the text, and the pre-edit put in at
+  // shownPreeditAt_); `reusable_` when an edit may keep them.
+  QString shownText_;
+  QString shownPreedit_;
+  int shownPreeditAt_ = -1;
   Formats shownFormats_;
   bool reusable_ = false;
-  bool shownLeftToRight_ = false;  // shown_ has no right-to-left text and is laid out left to right
+  bool shownLeftToRight_ = false;  // the text shown has no right-to-left text and is laid out left to right
   bool laidOut_ = false;
   qreal width_ = 0;
   qreal layoutWidth_ = -1;

@@ -30,7 +30,7 @@ int SelectableTextView::gapAt(int lo) const {
   auto it = std::upper_bound(gaps_.cbegin(), gaps_.cend(), lo, [](int v, const Gap &g) { return v < g.from; });
   if (it == gaps_.cbegin()) return -1;
   --it;
-  if (lo < it->to || (lo == it->to && it->to == int(shown_.size()))) return int(it - gaps_.cbegin());
+  if (lo < it->to || (lo == it->to && it->to == shownSize())) return int(it - gaps_.cbegin());
   return -1;
 }
 
@@ -102,7 +102,7 @@ void SelectableTextView::placeLines(qsizetype index, qsizetype drop, QList<Line>
   lines_.insert(index, added.size(), Line{});
   std::move(added.begin(), added.end(), lines_.begin() + index);
   const qsizetype after = index + added.size();
-  const int next = after < lines_.size() ? lines_[after].start : int(shown_.size());
+  const int next = after < lines_.size() ? lines_[after].start : shownSize();
   const size_t gap = std::lower_bound(gaps_.cbegin(), gaps_.cend(), next,
                                       [](const Gap &g, int v) { return g.from < v; }) - gaps_.cbegin();
   moveFrom(after, gap, by);
@@ -113,7 +113,7 @@ void SelectableTextView::placeLines(qsizetype index, qsizetype drop, QList<Line>
 // Otherwise the lines it reached are dropped, and what is left of the text
 // before the next lines kept is a gap.
 void SelectableTextView::grow(size_t g) const {
-  const int n = int(shown_.size());
+  const int n = shownSize();
   const Gap gap = gaps_[g];
   const int from = gap.from;
   int end = qMin(n, from + chunk_);
@@ -127,7 +127,7 @@ void SelectableTextView::grow(size_t g) const {
     return true;
   };
   Formats local = clipped(shownFormats_, from, end);
-  auto layout = makeLayout(shown_.mid(from, end - from), local);
+  auto layout = makeLayout(shownMid(from, end - from), local);
   qreal bottom = gap.top;
   QList<Line> added;
   if (!addLines(*layout, from, layoutWidth_, local, bottom, end < n ? end - kChunkMargin : -1, resync, added) &&
@@ -135,7 +135,7 @@ void SelectableTextView::grow(size_t g) const {
     // No line ends before the chunk's margin: the rest as one layout.
     end = n;
     local = clipped(shownFormats_, from, n);
-    layout = makeLayout(shown_.mid(from), local);
+    layout = makeLayout(shownMid(from, n - from), local);
     bottom = gap.top;
     addLines(*layout, from, layoutWidth_, local, bottom, -1, resync, added);
   }
@@ -176,18 +176,18 @@ void SelectableTextView::grow(size_t g) const {
 // A run of lines of its own, started near `at` (after a space when one is
 // close before it), its top where `at` falls in the gap's room.
 void SelectableTextView::island(size_t g, int at) const {
-  const int n = int(shown_.size());
+  const int n = shownSize();
   const Gap gap = gaps_[g];
   int s = qBound(gap.from + 1, at - chunk_ / 8, qMax(gap.from + 1, gap.to - chunk_ / 2));
   for (int k = 0; k < 32 && s - k > gap.from + 1; ++k)
-    if (shown_.at(s - k - 1).isSpace()) {
+    if (shownAt(s - k - 1).isSpace()) {
       s -= k;
       break;
     }
   const int end = qMin(gap.to, s + chunk_);
   const qreal top = gap.top + gap.height * qreal(s - gap.from) / qreal(gap.to - gap.from);
   Formats local = clipped(shownFormats_, s, end);
-  auto layout = makeLayout(shown_.mid(s, end - s), local);
+  auto layout = makeLayout(shownMid(s, end - s), local);
   qreal bottom = top;
   QList<Line> added;
   if (!addLines(*layout, s, layoutWidth_, local, bottom, end < n ? end - kChunkMargin : -1, {}, added) &&
