@@ -13,6 +13,7 @@
 #include "diagram_editor/policy/layer_policy_set.h"
 
 #include <string>
+#include <tuple>
 
 // A layer text read on a job: its records keyed for the model, or why it is
 // not a diagram.
@@ -29,6 +30,15 @@ void freeOffThread(std::shared_ptr<LayerReadResult> read) {
   jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true}, [read = std::move(read)](jobs::Job &) mutable {
     read->data.reset();
   });
+}
+
+// Texts and histories a large layer's request held, let go on a job: the
+// last holder of a large text hands its pages back, which takes a while.
+void dropOffThread(QByteArray text, DiagramHistory before, DiagramHistory after, QByteArray known) {
+  auto held = std::make_shared<std::tuple<QByteArray, DiagramHistory, DiagramHistory, QByteArray>>(
+      std::move(text), std::move(before), std::move(after), std::move(known));
+  jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true},
+              [held = std::move(held)](jobs::Job &) mutable { held.reset(); });
 }
 }  // namespace
 
@@ -122,11 +132,14 @@ void EditorMachine::reloadRead(EditorLayer kind, quint64 ticket, const std::shar
     layer->policySet().canvasWriter().state->setEditorType(kind == EditorLayer::flow ? QStringLiteral("FlowChart")
                                                                                     : QStringLiteral("MindMap"));
     layer->watch().markChanged();
+    QByteArray knownBefore = slot.known ? std::move(slot.known->second) : QByteArray();
     slot.known.emplace(layer->watch().revision(), done.text);
     // The note the undo was asked for, as the controller holds it now.
     const EntityPtr note = s_.note.entity && done.note && s_.note.entity->id == done.note->id ? s_.note.entity : done.note;
     storeDiagramText(kind, note, done.text);
     notify(EditorChange::history);
+    dropOffThread(std::move(done.text), std::move(done.historyBefore), std::move(done.historyAfter),
+                  std::move(knownBefore));
   });
 }
 

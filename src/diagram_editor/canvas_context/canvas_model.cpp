@@ -180,11 +180,15 @@ void CanvasModel::removeComponentConnections(const QString &id) {
 }
 
 void CanvasModel::removeAllComponents() {
-  for (const auto &c : std::as_const(components_)) {
-    c->childrenIds.clear();
-    c->connections.clear();
-  }
-  if (!releaseLater(components_, links_, recordsByJob_)) {
+  // A large layer's records are let go elsewhere as they are, with their
+  // places: walking or freeing that many would hold the window's thread.
+  if (releaseLater(components_, links_, recordsByJob_)) {
+    release_in_slices::releaseOnJob(jobs::Pool::noteRead, std::exchange(places_, nullptr));
+  } else {
+    for (const auto &c : std::as_const(components_)) {
+      c->childrenIds.clear();
+      c->connections.clear();
+    }
     links_.clear();
     components_.clear();
   }

@@ -53,7 +53,8 @@ public:
   // Removes each link named by the component's records, in record order; notifies once more.
   void removeComponentConnections(const QString &id);
   // Empties both maps (and the lists of every component first); notifies. A
-  // large layer's records are freed on a worker, as when the model goes.
+  // large layer's records are freed on a worker as they are (lists and all),
+  // with their places, as when the model goes.
   void removeAllComponents();
   qint64 moveComponentToTheFront(const QString &id);
   qint64 moveComponentToTheBack(const QString &id);
