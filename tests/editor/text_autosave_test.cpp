@@ -235,3 +235,40 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
   EXPECT_EQ(rowSummary(), "ab");
   EXPECT_EQ(em->histories().historyList.size(), 2);  // redo stays possible
 }
+
+// The text's markdown is written on a job: a merge of the service's copy, or
+// the note let go, at any moment around it (before the save fires, while it
+// is written, after) loses neither what was typed nor what was merged.
+TEST_F(PageTest, TypingSurvivesAMergeOrACloseWhileItsSaveIsWritten) {
+  const QString id = first->id;
+  for (int turn = 0; turn < 6; ++turn) {
+    SCOPED_TRACE(turn);
+    caret(doc().getNodeAt(0)->id(), 0);
+    em->note().editContext->operations().insertCharacter(QStringLiteral("k"));
+    QTest::qWait(turn * 7);
+    const QString service = QStringLiteral("service %1").arg(turn);
+    first->update({.content = first->content.value_or(QString()) + QStringLiteral("\n\n") + service});
+    ASSERT_TRUE(em->mergeOpenNote(first));
+    ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
+    ASSERT_TRUE(machine->waitForWrites());
+    // The note as the store holds it (the service's copy is the store's to
+    // write; a save after the merge writes it too).
+    const QString held = first->content.value_or(QString());
+    EXPECT_TRUE(held.startsWith(QString(turn + 1, u'k') + u'a')) << held.toStdString();
+    EXPECT_TRUE(held.contains(service)) << held.toStdString();
+    EXPECT_TRUE(storedContent(id).startsWith(QString(turn + 1, u'k') + u'a'));
+  }
+  for (int turn = 0; turn < 6; ++turn) {
+    SCOPED_TRACE(turn);
+    em->setIsInit(true);
+    em->reInit(machine->getEntityDetailById(id));
+    caret(doc().getNodeAt(0)->id(), 0);
+    em->note().editContext->operations().insertCharacter(QStringLiteral("c"));
+    QTest::qWait(turn * 7);
+    em->setIsInit(true);  // pending and running saves are written first
+    EXPECT_EQ(autosave->pendingCount(), 0);
+    EXPECT_TRUE(storedContent(id).startsWith(QString(turn + 1, u'c'))) << storedContent(id).toStdString();
+    ASSERT_TRUE(testenv::runQueued());
+    EXPECT_TRUE(storedContent(id).startsWith(QString(turn + 1, u'c'))) << storedContent(id).toStdString();
+  }
+}

@@ -303,6 +303,61 @@ TEST(SelectableText, ComposingInALongTextKeepsTheLinesBefore) {
   EXPECT_TRUE(opened.isLayingOut());
 }
 
+// Texts made by the text model's edits tell the view where they changed;
+// laid out after each edit (a composition shown or not, two edits between
+// layouts, the first of them then unknown to the view), the text answers as
+// the same text and composition laid out at once.
+TEST(SelectableText, ModelEditsLayOutAsAWholeLayout) {
+  SmallChunks chunks;
+  const auto style = defaultStyleBuilder(EditorTheme::light());
+  struct Step {
+    const char *what;
+    std::function<AttributedTextPtr(const AttributedText &)> edit;
+    int preeditAt = -1;
+    QString preedit;
+    bool twice = false;
+    bool keepsLines = true;  // the lines before the change stay (past the first chunk)
+  };
+  const std::vector<Step> steps = {
+      {"type at the end", [](const AttributedText &t) { return t.insertString(QStringLiteral("a"), int(t.text().size())); }},
+      {"type in the middle", [](const AttributedText &t) { return t.insertString(QStringLiteral("x"), 15000); }},
+      {"delete across lines", [](const AttributedText &t) { return t.removeRegion(700, 900); }, -1, QString(), false,
+       false},
+      {"type at the top while composing", [](const AttributedText &t) { return t.insertString(QStringLiteral("字"), 40); },
+       15000, QStringLiteral("ni"), false, false},
+      {"type next to the composition", [](const AttributedText &t) { return t.insertString(QStringLiteral("y"), 14990); },
+       15001, QStringLiteral("nih")},
+      {"commit the composition", [](const AttributedText &t) { return t.insertString(QStringLiteral("你"), 15001); }},
+      {"two edits between layouts", [](const AttributedText &t) { return t.insertString(QStringLiteral("z"), 9000); }, -1,
+       QString(), true},
+  };
+  AttributedTextPtr text = AttributedText::create(prose(20000));
+  SelectableTextView view;
+  view.setText(text->computeTextSpan(style));
+  view.layout(400);
+  view.layOutMore(std::numeric_limits<int>::max());
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    text = step.edit(*text);
+    if (step.twice) text = step.edit(*text);
+    const StyledText styled = text->computeTextSpan(style);
+    view.setText(styled);
+    view.setPreedit(step.preeditAt, step.preedit, int(step.preedit.size()));
+    view.layout(400);
+    if (step.keepsLines) {
+      EXPECT_GT(view.keptHeight(), 0);
+    }
+    view.layOutMore(std::numeric_limits<int>::max());
+    SelectableTextView::setChunksForTesting(1 << 30, 8192);
+    SelectableTextView whole;
+    whole.setText(styled);
+    whole.setPreedit(step.preeditAt, step.preedit, int(step.preedit.size()));
+    whole.layout(400);
+    SelectableTextView::setChunksForTesting(3000, 1100);
+    expectSameAsWhole(view, whole, {0, 41, 699, 8999, 14990, 15001, int(text->text().size())});
+  }
+}
+
 TEST(Caret, SnapsPositionAndHeightButNotWidth) {
   EXPECT_EQ(caret::snappedRect(QRectF(10.5, 20.4, 1.2, 17.6)), QRectF(11, 20, 1.2, 18));
   EXPECT_EQ(caret::paintColor(QColor(10, 20, 30, 40), true).alpha(), 255);
