@@ -2,6 +2,8 @@
 
 #include "rich_editor/infrastructure/logging.h"
 
+#include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 namespace {
@@ -11,6 +13,14 @@ void checkRange(const QString &text, int start, std::optional<int> end) {
   if (start < 0 || start > length || e < start || e > length)
     throw std::out_of_range("Offsets " + std::to_string(start) + ".." + std::to_string(e) +
                             " are outside a text of length " + std::to_string(length));
+}
+
+// Room for an edited text of `size` characters, rounded up by at most a
+// 64th: the texts of the next edits mostly fit where this one was, once it
+// is let go, so a long text's edits reuse the same memory.
+qsizetype roomFor(qsizetype size) {
+  const qsizetype step = std::max<qsizetype>(16, qsizetype(std::bit_floor(size_t(size))) / 64);
+  return (size + step) / step * step;
 }
 }  // namespace
 
@@ -53,7 +63,7 @@ AttributedTextPtr AttributedText::insertString(const QString &textToInsert, int 
   // The characters copied once; the styles as appending the left part, the
   // inserted text and the right part would give.
   QString joined;
-  joined.reserve(text_.size() + textToInsert.size());
+  joined.reserve(roomFor(text_.size() + textToInsert.size()));
   joined.append(QStringView(text_).left(startOffset)).append(textToInsert).append(QStringView(text_).mid(startOffset));
   AttributedSpans spans = startOffset > 0 ? spans_.copyAttributionRegion(0, startOffset - 1) : AttributedSpans();
   int at = startOffset;
@@ -76,7 +86,7 @@ AttributedTextPtr AttributedText::insertString(const QString &textToInsert, int 
 AttributedTextPtr AttributedText::removeRegion(int startOffset, int endOffset) const {
   checkRange(text_, startOffset, endOffset);
   QString remaining;
-  remaining.reserve(text_.size() - (endOffset - startOffset));
+  remaining.reserve(roomFor(text_.size() - (endOffset - startOffset)));
   remaining.append(QStringView(text_).left(startOffset)).append(QStringView(text_).mid(endOffset));
   AttributedSpans spans = spans_.copy();
   spans.contractAttributions(startOffset, endOffset - startOffset);

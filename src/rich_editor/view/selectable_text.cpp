@@ -279,16 +279,28 @@ bool SelectableTextView::layoutChange(int before, const Formats &beforeFormats, 
     taken = lines_.size();
     gaps_.erase(kept, gaps_.end());
   }
+  // The layouts of the lines replaced; a layout's lines are together, so
+  // one that keeps a line keeps one next to the new lines.
+  std::vector<const QTextLayout *> gone;
+  for (qsizetype j = k; j < taken; ++j)
+    if (gone.empty() || gone.back() != lines_[j].layout) gone.push_back(lines_[j].layout);
   lines_.remove(k, taken - k);
   lines_.insert(k, added.size(), Line{});
   std::move(added.begin(), added.end(), lines_.begin() + k);
+  const qsizetype next = k + added.size();
+  std::erase_if(gone, [&](const QTextLayout *l) {
+    return (k > 0 && lines_[k - 1].layout == l) || (next < lines_.size() && lines_[next].layout == l);
+  });
+  std::erase_if(layouts_, [&](const std::shared_ptr<QTextLayout> &held) {
+    return std::find(gone.cbegin(), gone.cend(), held.get()) != gone.cend();
+  });
   if (!resynced) {
     // The rest is laid out later.
     gaps_.push_back({lines_.last().start + lines_.last().length, n, top, 0});
     roomFor(gaps_.size() - 1);
   }
   keptHeight_ = keptTop;
-  keepLayout(std::move(layout));
+  keepLayout(std::move(layout), false);
   return true;
 }
 
