@@ -355,7 +355,7 @@ void BM_MergeLargeFlowchart(benchmark::State &state) {
   const double ax = f.movedX(), bx = ax + 3;
   bool toB = true;
   for (auto _ : state) {
-    note->update({.flowChartContent = toB ? f.b : f.a});
+    NoteMachineTesting::inMemory(note).update({.flowChartContent = toB ? f.b : f.a});
     f.timed([&] { f.em.mergeOpenNote(note); }, toB ? bx : ax);
     toB = !toB;
   }

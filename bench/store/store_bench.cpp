@@ -98,14 +98,12 @@ void BM_StrokeAddedToLargeDrawing(benchmark::State &state) {
   };
   QStringList paint;
   for (int i = 0; i < 20000; ++i) paint << stroke(i);
-  note->update({.paint = paint});
-  m.writeNote(note, NoteWrite::layer);
+  m.saveEditedEntity(note, {.paint = paint}, NoteWrite::layer);
   m.waitForWrites();
   int n = 20000;
   for (auto _ : state) {
     paint << stroke(n++);
-    note->update({.paint = paint});
-    m.writeNote(note, NoteWrite::layer);
+    m.saveEditedEntity(note, {.paint = paint}, NoteWrite::layer);
     state.PauseTiming();
     m.waitForWrites();
     state.ResumeTiming();

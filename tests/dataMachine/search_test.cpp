@@ -122,7 +122,7 @@ TEST_F(SearchTest, EachSearchSeesTheLiveNotesAsTheyAreThen) {
   // Binned, tagged no more, a new note and one back from the bin.
   m->deleteEntity(m->getEntityById("n-todo"), false);
   ASSERT_TRUE(m->updateEntity("n-tag", {.tags = QStringList{}}));
-  const EntityPtr added = m->addEntity(0);
+  const ConstEntityPtr added = m->addEntity(0);
   ASSERT_TRUE(added);
   ASSERT_TRUE(m->updateEntity(added->id, {.title = QStringLiteral("todo too"), .updateTime = 500}));
   m->search().find("todo");
