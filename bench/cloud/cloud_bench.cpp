@@ -142,8 +142,8 @@ QString bigContent(const QString &fileHost) {
 
 void BM_EntityFileSyncNothingToUpload(benchmark::State &state) {
   Fixture &f = fixture();
-  EntityPtr note = f.store.addEntity(-1, {.title = QStringLiteral("pictures")});
-  note->update({.content = bigContent(NoteServices::of(f.store).deployment().fileHostUrl())});
+  ConstEntityPtr note = f.store.addEntity(-1, {.title = QStringLiteral("pictures")});
+  NoteMachineTesting::inMemory(note).update({.content = bigContent(NoteServices::of(f.store).deployment().fileHostUrl())});
   int changed = -1;
   for (auto _ : state) {
     bool done = false;

@@ -157,7 +157,7 @@ struct LoopBench {
     store_testing::writeStore({std::make_shared<Entity>(*bigNote())});
     machine = NoteServices::make(NoteMachine::Options{.startInit = false});
     machine->init();
-    const EntityPtr e = machine->state().currentEntity;
+    const ConstEntityPtr e = machine->state().currentEntity;
     em.setStore(machine.get());
     em.reInit(e);
     loop = std::make_unique<ChangeLoop>(machine.get(), &em, &sync);
@@ -351,11 +351,11 @@ BENCHMARK(BM_UndoLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
 // the layer shows it.
 void BM_MergeLargeFlowchart(benchmark::State &state) {
   LargeFlowBench f;
-  const EntityPtr note = f.machine->state().currentEntity;
+  const ConstEntityPtr note = f.machine->state().currentEntity;
   const double ax = f.movedX(), bx = ax + 3;
   bool toB = true;
   for (auto _ : state) {
-    note->update({.flowChartContent = toB ? f.b : f.a});
+    NoteMachineTesting::inMemory(note).update({.flowChartContent = toB ? f.b : f.a});
     f.timed([&] { f.em.mergeOpenNote(note); }, toB ? bx : ax);
     toB = !toB;
   }

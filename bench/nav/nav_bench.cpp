@@ -59,10 +59,10 @@ struct Fixture {
 // A notification that reshapes the list (lists changed): every row rebuilt and compared.
 void BM_RefreshAllRows(benchmark::State &state) {
   Fixture &f = Fixture::get();
-  EntityPtr e = f.store.state().entityMap.value(f.changing);
+  Entity &e = NoteMachineTesting::inMemory(f.store.state().entityMap.value(f.changing));
   int n = 0;
   for (auto _ : state) {
-    e->title = QStringLiteral("改名 %1").arg(++n);
+    e.title = QStringLiteral("改名 %1").arg(++n);
     f.list->markAll();
     benchmark::DoNotOptimize(f.list->refresh());
   }
@@ -73,10 +73,10 @@ BENCHMARK(BM_RefreshAllRows)->Unit(benchmark::kMillisecond);
 // One note's record changed (a rename): its row alone.
 void BM_RefreshOneNoteRenamed(benchmark::State &state) {
   Fixture &f = Fixture::get();
-  EntityPtr e = f.store.state().entityMap.value(f.changing);
+  Entity &e = NoteMachineTesting::inMemory(f.store.state().entityMap.value(f.changing));
   int n = 0;
   for (auto _ : state) {
-    e->title = QStringLiteral("又改名 %1").arg(++n);
+    e.title = QStringLiteral("又改名 %1").arg(++n);
     f.list->markEntity(f.changing);
     benchmark::DoNotOptimize(f.list->refresh());
   }

@@ -70,7 +70,7 @@ DiagramEditorCanvas *shownCanvas(PageWindow &pw) {
 // Switches the store to a new note and waits until the window shows it and
 // the start's page (the huge note's) is gone.
 void leaveStartNote(PageWindow &pw) {
-  const EntityPtr other = pw.machine->addEntity(-1);
+  const ConstEntityPtr other = pw.machine->addEntity(-1);
   pw.machine->switchEntityOnly(other->id);
   QPointer<NotePage> start = pw.window->page();
   waitFor([&] { return pw.window->page() && pw.window->page() != start && pw.em->note().entity == other; });
@@ -368,10 +368,10 @@ BENCHMARK(BM_OpenLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_SwitchAwayFromLargeFlowchartAndBack(benchmark::State &state) {
   double wall = 0, worstCpu = 0, away = 0, back = 0;
   openHugeNote(state, hugeFlowchart, flowchartIn, flowchartSettled, flowchartCanvas, {}, [&](PageWindow &pw) {
-    const EntityPtr other = pw.machine->addEntity(-1);
+    const ConstEntityPtr other = pw.machine->addEntity(-1);
     const QString flowId = pw.note->id;
     auto shows = [&](const QString &id) {
-      const EntityPtr &e = pw.em->note().entity;
+      const ConstEntityPtr &e = pw.em->note().entity;
       return e && e->id == id && pw.window->page() && pw.window->page()->isVisible();
     };
     LoopWatch watch(file::resolveInside(Entity::filePathFor(flowId)));

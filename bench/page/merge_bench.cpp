@@ -54,7 +54,7 @@ void BM_ParagraphMergedIntoOpenNoteToPaint(benchmark::State &state) {
     ++round;
     const int index = 5000 + round % 100;
     const QString marker = QStringLiteral("第 %1 次").arg(round);
-    p.note->update({.content = paragraphs(index, round)});
+    NoteMachineTesting::inMemory(p.note).update({.content = paragraphs(index, round)});
     state.ResumeTiming();
     emit NoteServices::of(store).sync().openNoteMerged(p.note->id);
     if (!waitFor([&] { return shows(*p.em, index, marker) && p.window->page() && p.window->page()->isVisible(); })) {

@@ -119,7 +119,7 @@ struct Page : PageWindow {
   // The note's text as made, in memory and in its file (after a run that saved edits).
   void restore() {
     if (*note->content == original) return;
-    note->update({.content = original});
+    NoteMachineTesting::inMemory(note).update({.content = original});
     store_testing::writeNoteFile(*note);
   }
   QString original;
@@ -399,11 +399,11 @@ BENCHMARK(BM_QuietNotificationToPaint)->Unit(benchmark::kMillisecond);
 // placeholder and the hint, a note with 500 tags the tags row.
 void BM_QuietNotificationRefresh(benchmark::State &state) {
   Page p;
-  if (state.range(0) == 1) p.note->update({.content = QStringLiteral("\n\n")});
+  if (state.range(0) == 1) NoteMachineTesting::inMemory(p.note).update({.content = QStringLiteral("\n\n")});
   if (state.range(0) == 2) {
     QStringList tags;
     for (int i = 0; i < 500; ++i) tags << QStringLiteral("标签%1").arg(i);
-    p.note->update({.tags = tags});
+    NoteMachineTesting::inMemory(p.note).update({.tags = tags});
   }
   p.open();
   paintPage(p);

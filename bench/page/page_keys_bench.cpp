@@ -30,7 +30,7 @@ struct Page {
   EditorMachine editor;
   TextAutosave autosave{&store, &editor};
   KeyDispatch keys{&editor, &store, &autosave};
-  EntityPtr note;
+  ConstEntityPtr note;
 
   Page() {
     store.init();

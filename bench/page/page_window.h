@@ -63,7 +63,7 @@ struct PageWindow {
     window->page()->view()->viewport()->repaint();
   }
   QTemporaryDir dir;
-  EntityPtr note;
+  ConstEntityPtr note;
   NoteServices::Owned machine;
   std::unique_ptr<EditorMachine> em;
   AppContext context;

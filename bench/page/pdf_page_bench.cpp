@@ -49,7 +49,7 @@ struct PdfPage : PageWindow {
   }
   // The canvas as high as the PDF's pages, with the PDF or without.
   void growToAllPages() {
-    note->update({.height = int(kPages * 1286)});
+    NoteMachineTesting::inMemory(note).update({.height = int(kPages * 1286)});
     em->updatePaintSize();
     paint();
   }

@@ -24,7 +24,7 @@ void savedNoteReachesTheRows(benchmark::State &state, Follow follow) {
   for (auto _ : state) {
     state.PauseTiming();
     const QString id = bottom ? m.search().rows().last().id : m.search().rows().first().id;
-    const EntityPtr note = m.getEntityDetailById(id);
+    const ConstEntityPtr note = m.getEntityDetailById(id);
     m.saveEditedEntity(note, {.content = QStringLiteral("saved %1\n\n").arg(++n)});
     state.ResumeTiming();
     follow(m, model, id);

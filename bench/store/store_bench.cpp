@@ -1,6 +1,7 @@
 // Loading and saving a generated store of 10,000 notes, saving the index
 // after one note changed (until it is on disk), and the window thread's cost
 // of one typed character and of one stroke added to a note of many strokes.
+#include "dataMachine/machine_testing.h"
 #include "base/file.h"
 #include "dataMachine/note_services.h"
 #include "dataMachine/machine.h"
@@ -44,7 +45,7 @@ void BM_SaveIndexAfterOneChange(benchmark::State &state) {
   int n = 0;
   for (auto _ : state) {
     const QString id = m.state().allNoteList[(n++ * 37) % m.state().allNoteList.size()];
-    m.state().entityMap.value(id)->update({.title = QStringLiteral("changed %1").arg(n)});
+    NoteMachineTesting::record(m, id)->update({.title = QStringLiteral("changed %1").arg(n)});
     m.save();
     m.waitForWrites();
   }
@@ -59,7 +60,7 @@ void BM_IndexTextAfterOneChange(benchmark::State &state) {
   int n = 0;
   for (auto _ : state) {
     const QString id = m.state().allNoteList[(n++ * 37) % m.state().allNoteList.size()];
-    m.state().entityMap.value(id)->update({.title = QStringLiteral("changed %1").arg(n)});
+    NoteMachineTesting::record(m, id)->update({.title = QStringLiteral("changed %1").arg(n)});
     benchmark::DoNotOptimize(m.indexText());
   }
 }
@@ -72,7 +73,7 @@ void BM_TypedCharacter(benchmark::State &state) {
   NoteMachine &m = *mOwned;
   m.init();
   const QString id = m.state().allNoteList[m.state().allNoteList.size() / 2];
-  const EntityPtr note = m.getEntityDetailById(id);
+  const ConstEntityPtr note = m.getEntityDetailById(id);
   if (!note || !note->content) return state.SkipWithError("note not loaded");
   QString text = *note->content;
   for (auto _ : state) {
@@ -88,7 +89,7 @@ void BM_StrokeAddedToLargeDrawing(benchmark::State &state) {
   NoteServices::Owned mOwned = NoteServices::make(NoteMachine::Options{.startInit = false});
   NoteMachine &m = *mOwned;
   m.init();
-  const EntityPtr note = m.getEntityDetailById(m.state().allNoteList[m.state().allNoteList.size() / 3]);
+  const ConstEntityPtr note = m.getEntityDetailById(m.state().allNoteList[m.state().allNoteList.size() / 3]);
   if (!note || !note->content) return state.SkipWithError("note not loaded");
   auto stroke = [](int i) {
     QString points;
@@ -97,14 +98,12 @@ void BM_StrokeAddedToLargeDrawing(benchmark::State &state) {
   };
   QStringList paint;
   for (int i = 0; i < 20000; ++i) paint << stroke(i);
-  note->update({.paint = paint});
-  m.writeNote(note, NoteWrite::layer);
+  m.saveEditedEntity(note, {.paint = paint}, NoteWrite::layer);
   m.waitForWrites();
   int n = 20000;
   for (auto _ : state) {
     paint << stroke(n++);
-    note->update({.paint = paint});
-    m.writeNote(note, NoteWrite::layer);
+    m.saveEditedEntity(note, {.paint = paint}, NoteWrite::layer);
     state.PauseTiming();
     m.waitForWrites();
     state.ResumeTiming();

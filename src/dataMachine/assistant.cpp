@@ -36,7 +36,7 @@ OJson Assistant::askMessages(const OJson &conversation, const QString &question)
   return messages;
 }
 
-void Assistant::askTextGeneration(const EntityPtr &note, const QString &question, ResultDone done) {
+void Assistant::askTextGeneration(const ConstEntityPtr &note, const QString &question, ResultDone done) {
   if (!note) return answerLater(this, std::move(done), errorMap(QStringLiteral("笔记不存在")));
   if (!textGen_) textGen_ = new TextGenClient(this);
   textGen_->setSettings({.serviceUrl = services_.deployment().aiUrl(), .apiKey = services_.deployment().aiApiKey()});
@@ -47,8 +47,7 @@ void Assistant::askTextGeneration(const EntityPtr &note, const QString &question
                   if (!a.ok) return done ? done(errorMap(a.error)) : void();
                   if (keep) {
                     messages.push_back({{"role", a.role.toStdString()}, {"content", a.content.toStdString()}});
-                    note->update({.messages = std::move(messages)});
-                    store().writeNote(note, NoteWrite::layer);
+                    store().saveEditedEntity(note, {.messages = std::move(messages)}, NoteWrite::layer);
                   }
                   if (done)
                     done({{kStatus, QStringLiteral("OK")}, {QStringLiteral("ans"), a.content},

@@ -26,7 +26,7 @@ public:
   // changed. A stored conversation that is not a list of {"role", "content"}
   // texts is neither sent nor overwritten: the question goes with the system
   // message alone.
-  void askTextGeneration(const EntityPtr &note, const QString &question, ResultDone done);
+  void askTextGeneration(const ConstEntityPtr &note, const QString &question, ResultDone done);
   // The messages askTextGeneration sends for this conversation and question.
   static OJson askMessages(const OJson &conversation, const QString &question);
   // POST "/gpt/ask": {"status": "OK", "wordBytes", "totalWordBytes"}.

@@ -220,7 +220,7 @@ void DataFolderFiles::onWritten(const QString &key, bool ok, const QString &reas
   else hooks_.failed(f.path, file::FileError(reason.toStdString()));
 }
 
-QStringList DataFolderFiles::retryFailed(const EntityMap &records) {
+QStringList DataFolderFiles::retryFailed(EntityMap &records) {
   // Quietly: the failure was told when it happened.
   QStringList fromRecords;
   const QHash<QString, QByteArray> failed = writes_.unsaved;

@@ -89,7 +89,7 @@ public:
   // The notes whose writes or removals failed go again, quietly: a record
   // the store holds from itself, else the bytes kept. The ids of the
   // records written again.
-  QStringList retryFailed(const EntityMap &records);
+  QStringList retryFailed(EntityMap &records);
   bool hasFailedNotes() const { return !writes_.unsaved.isEmpty() || !writes_.unremoved.isEmpty(); }
   // Queues a file of a folder of the data folder ("file/" + name, "fonts/" +
   // name; the folder is made): done(ok) comes on this thread once it is

@@ -1,5 +1,7 @@
 // The note records of the store: id (or index key) to shared Entity, keeping
 // the order in which keys were first inserted (the index writes them in it).
+// Read through a const map, a record is read-only: only the store, which
+// holds the map itself, changes its records.
 #pragma once
 
 #include "dataMachine/entity.h"
@@ -16,9 +18,10 @@ using ConstEntityPtr = std::shared_ptr<const Entity>;
 
 class EntityMap {
 public:
-  using Entry = std::pair<QString, EntityPtr>;
+  using Entry = std::pair<QString, ConstEntityPtr>;
 
-  EntityPtr value(const QString &key) const { return map_.value(key); }
+  EntityPtr value(const QString &key) { return map_.value(key); }
+  ConstEntityPtr value(const QString &key) const { return map_.value(key); }
   bool contains(const QString &key) const { return map_.contains(key); }
   // Replaces the record under key; a new key goes to the end of the order.
   void insert(const QString &key, EntityPtr e) {

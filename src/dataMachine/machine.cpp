@@ -192,26 +192,27 @@ StoreChange editChange(NoteWrite what, bool leads) {
 }
 }  // namespace
 
-bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
+bool NoteMachine::writeNote(const ConstEntityPtr &e, NoteWrite what) {
   if (!e) return false;
-  if (s_.entityMap.value(e->id) != e) {
+  const EntityPtr own = held(e);
+  if (!own) {
     // A record the store no longer holds (deleted, or the store loaded
     // again since) has its file written; it takes no place in the records.
-    if (!writeEntity(e, true)) return false;
+    if (!writeEntity(editable(e), true)) return false;
     const bool ok = !(what == NoteWrite::text || what == NoteWrite::title) || markIndex(Report::oncePerNote);
     notifyRecords();
     return ok;
   }
   StoreChange change = editChange(what, !search_->rows().isEmpty() && search_->rows().first().id == e->id);
-  change.notes = {e};
+  change.notes = {own};
   return apply(change);
 }
 
-bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what) {
+bool NoteMachine::saveEditedEntity(const ConstEntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what) {
   if (!e) return false;
   const NoteWrite write = what.value_or(update.content ? NoteWrite::text : NoteWrite::title);
-  if (s_.entityMap.value(e->id) != e) {
-    e->update(update);
+  if (!held(e)) {
+    editable(e)->update(update);
     return writeNote(e, write);
   }
   StoreChange change = editChange(write, !search_->rows().isEmpty() && search_->rows().first().id == e->id);

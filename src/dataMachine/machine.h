@@ -3,8 +3,9 @@
 // account); the web client, the stored settings (Settings), the signed-in
 // user (Account) and the sync stand beside it (NoteServices builds them), the
 // index keeping the settings' keys. Views connect to the narrow signals of
-// what they show and read the state through const accessors; every change is
-// an operation that saves and notifies.
+// what they show and read the state through const accessors; the records it
+// hands out are read-only (ConstEntityPtr) and every change is an operation
+// that ends in apply(), which changes the records, saves and notifies.
 //
 // Public operations never throw: a failed write (read-only or full data
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
@@ -120,7 +121,7 @@ public:
   // The index object as compact text (what save() writes).
   std::string indexText() const;
   // The full record of a note, read from its note file when not loaded.
-  EntityPtr getEntityDetailById(const QString &id, bool isSwitch = false);
+  ConstEntityPtr getEntityDetailById(const QString &id, bool isSwitch = false) { return detail(id, isSwitch); }
   // Takes a note file read earlier (files().snapshot(), read on any thread)
   // as the note's full record, as getEntityDetailById would have; false
   // (nothing changes) when the read failed, the record is loaded already,
@@ -139,15 +140,16 @@ public:
   // its search-list row and notifies with notesChanged({id}) only (no list
   // or settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
-  // The one writer of an edited note's file (also a note no longer open or
-  // not in the store); callers have already changed the record. One apply():
+  // Writes a note's file again as the record holds it (also a note no longer
+  // open or not in the store), after a failed write or a change applied in
+  // memory only; it changes no record. One apply():
   // the file queued; a text or title change refreshes the note's row, moves
   // it to the list's top and marks the index; a layer or geometry change
   // shows in no row. notesChanged({id}) alone. A failed write keeps the
   // change in memory and is told once per note (DataFolderFiles). False when
   // the file or, after a text or title change, the index was not written,
   // or while the note's last write failed.
-  bool writeNote(const EntityPtr &e, NoteWrite what);
+  bool writeNote(const ConstEntityPtr &e, NoteWrite what);
   // What the change loop stored of a note but the service has not taken
   // yet: {"contents" / "paints": [[index, text or null], ...], "title",
   // "layers": ["FLOW", "MIND"]}. Kept in the index under "unsent" (older
@@ -157,8 +159,9 @@ public:
   OJson unsent(const QString &id) const { return s_.unsent.value(id); }
   QStringList unsentIds() const { return s_.unsent.keys(); }
   // An edit: the update performed on the store's record in one apply(), as writeNote() saves what is
-  // named, else a text change (with a content) or a title change.
-  bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what = {});
+  // named, else a text change (with a content) or a title change. A record the store dropped
+  // that an editor still shows is changed where it is and written, as the editor expects.
+  bool saveEditedEntity(const ConstEntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what = {});
   // One change applied at once: the records and search rows in memory first
   // (the rows of the change's notes placed again, newest first, no other row
   // touched), then the note files, then the index (only marked dirty while
@@ -192,7 +195,7 @@ public:
   using AddArgs = NoteAddArgs;
   // level -1 makes a top-level note, any other a child of parentId. Returns the
   // new note, or null when the parent cannot be found.
-  EntityPtr addEntity(int level, const AddArgs &args = {});
+  ConstEntityPtr addEntity(int level, const AddArgs &args = {});
   // Moves to the top level (to null), to the front of its own parent's
   // children (to = its parent), as last child of to (isChild) or right after
   // to. A target inside the note's own subtree is refused (returns false).
@@ -230,7 +233,7 @@ public:
   // Tags a note: the tag joins the store's tag list and, when missing, the
   // note's tags (its file written as a title change's, the web service told);
   // then the index is saved. One notify. False when a write failed.
-  bool tagNote(const EntityPtr &note, const QString &tag);
+  bool tagNote(const ConstEntityPtr &note, const QString &tag);
   void removeTag(const QString &tag);
   void removeCurTag(const QString &tag);
   void setCurTag(const QString &tag);
@@ -283,7 +286,7 @@ public:
   // one loaded meanwhile), or null when the read failed (reported as
   // getEntityDetailById does), the note is gone or the store queued a write
   // or removal of its file since the snapshot; nothing changes then.
-  EntityPtr adoptStoredRead(NoteFileRead read);
+  ConstEntityPtr adoptStoredRead(NoteFileRead read);
   // A note to send as the store holds it now; its full record is read on
   // any thread (ExchangeSource::read).
   ExchangeSource exchangeSource(const QString &id) const;
@@ -466,8 +469,11 @@ private:
   EntityPtr adoptNoteFile(NoteFileRead read, bool isSwitch);
   // The record in entityMap, else the note read from its file.
   EntityPtr findEntity(const QString &id);
-  // The store's own record when e is it, else null.
-  EntityPtr held(const ConstEntityPtr &e) const;
+  // The store's own record when e is it, else null; editable() falls back
+  // to a record it dropped that an editor still holds (deleted, reloaded).
+  EntityPtr held(const ConstEntityPtr &e);
+  EntityPtr editable(const ConstEntityPtr &e);
+  EntityPtr detail(const QString &id, bool isSwitch = false);  // getEntityDetailById's
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
 

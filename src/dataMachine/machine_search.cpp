@@ -5,7 +5,7 @@
 
 void NoteMachine::openEntity(const QString &id) {
   if (!s_.curEntityId.isEmpty()) {
-    EntityPtr open = s_.currentEntity ? s_.currentEntity : s_.entityMap.value(s_.curEntityId);
+    EntityPtr open = s_.currentEntity ? editable(s_.currentEntity) : s_.entityMap.value(s_.curEntityId);
     // A note whose file could not be written keeps its layers in memory; so
     // does the open note opened again (every write goes through it), rather
     // than its file being read once more on this thread.
@@ -16,7 +16,7 @@ void NoteMachine::openEntity(const QString &id) {
     }
   }
   s_.curEntityId = id;
-  s_.currentEntity = getEntityDetailById(id, true);
+  s_.currentEntity = detail(id, true);
   if (s_.currentEntity && services_.sync().canSync())
     services_.sync().entityFileSync(s_.currentEntity);
 }
@@ -69,6 +69,6 @@ void NoteMachine::dropMissingLater(const QString &id) {
 void NoteMachine::openFirstListed() {
   const QString first = search_->rows().isEmpty() ? QString() : search_->rows().first().id;
   s_.curEntityId = first;
-  s_.currentEntity = getEntityDetailById(first);
+  s_.currentEntity = detail(first);
 }
 

@@ -68,7 +68,7 @@ Entity::Update NoteMachine::serviceUpdate(const ServiceNote &n) const {
     QSet<QString> ancestors{id};
     for (QString up = parentId; !up.isEmpty() && !ancestors.contains(up);) {
       ancestors.insert(up);
-      const EntityPtr p = s_.entityMap.value(up);
+      const ConstEntityPtr p = s_.entityMap.value(up);
       up = p ? p->parent : QString();
     }
     QStringList children;
@@ -108,7 +108,7 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
     if (prepared) {
       next = prepared->merged;
     } else {
-      const EntityPtr e = getEntityDetailById(id);
+      const EntityPtr e = detail(id);
       if (e) next = *e;
       else
         next = Entity(n.update.createTime.value_or(0) < sync_records::kVersionedSince ? QString() : QStringLiteral("2.7.0"),
@@ -166,7 +166,7 @@ void NoteMachine::unloadNote(const ConstEntityPtr &note) {
   if (e && e->id != s_.curEntityId && !files_->isUnsaved(e->id)) e->clearContent();
 }
 
-EntityPtr NoteMachine::adoptStoredRead(NoteFileRead read) {
+ConstEntityPtr NoteMachine::adoptStoredRead(NoteFileRead read) {
   const EntityPtr known = s_.entityMap.value(read.id);
   if (known && known->isContentLoaded()) return known;
   if (!known || files_->isUnremoved(read.id) || read.serial != files_->noteWriteSerial(read.id)) return nullptr;
@@ -175,7 +175,7 @@ EntityPtr NoteMachine::adoptStoredRead(NoteFileRead read) {
 
 ExchangeSource NoteMachine::exchangeSource(const QString &id) const {
   ExchangeSource out{.id = id, .serial = files_->noteWriteSerial(id)};
-  const EntityPtr e = s_.entityMap.value(id);
+  const ConstEntityPtr e = s_.entityMap.value(id);
   if (e && e->isContentLoaded()) {
     out.record = *e;
     out.loaded = true;

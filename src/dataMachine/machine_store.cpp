@@ -116,7 +116,7 @@ void NoteMachine::init() {
   } else if (bytes) {
     readIndex(*bytes);
     if (s_.entityMap.isEmpty() && !s_.allNoteList.isEmpty()) {
-      for (const QString &id : QStringList(s_.allNoteList)) getEntityDetailById(id);
+      for (const QString &id : QStringList(s_.allNoteList)) detail(id);
       addCarriedTags(s_.allNoteList);
       save();
     } else if (s_.indexSaveBlocked) {
@@ -132,7 +132,7 @@ void NoteMachine::init() {
   if (s_.curEntityId.isEmpty() && !s_.allNoteList.isEmpty()) s_.curEntityId = s_.allNoteList.first();
   const EntityPtr last = s_.entityMap.value(s_.curEntityId);
   start_.unreadOpen = !start_.readOpenNote && last && !last->isContentLoaded() ? s_.curEntityId : QString();
-  s_.currentEntity = start_.unreadOpen.isEmpty() ? getEntityDetailById(s_.curEntityId) : nullptr;
+  s_.currentEntity = start_.unreadOpen.isEmpty() ? detail(s_.curEntityId) : nullptr;
   s_.isLoaded = true;
   notify();
   if (!start_.unreadOpen.isEmpty()) emit openNoteUnread(start_.unreadOpen);
@@ -143,7 +143,7 @@ bool NoteMachine::loadOpenNote() {
   const QString id = openNoteLeftUnread();
   start_.unreadOpen.clear();
   if (id.isEmpty()) return false;
-  s_.currentEntity = getEntityDetailById(id);
+  s_.currentEntity = detail(id);
   notify();
   return true;
 }
@@ -274,7 +274,7 @@ void NoteMachine::createGuideNotes() {
     const std::optional<file::ReadResult> queued = files_->queuedRead(path);
     if (queued ? !queued->ok() : !file::checkFile(path)) return false;
     const QString keepError = s_.errorTxt;
-    EntityPtr e = getEntityDetailById(id);
+    EntityPtr e = detail(id);
     s_.errorTxt = keepError;
     if (e) dealWithStatus(e->status, id, e->parent);
     // A file that cannot be read stays untouched; the guide is left out.
@@ -341,7 +341,7 @@ void NoteMachine::checkEntityFold() {
     if (listed.contains(id) || !file::isSafeId(id)) continue;
     // Another account's note stays its own.
     if (files_->mayBeOtherAccountsNote(id)) continue;
-    EntityPtr e = getEntityDetailById(id);
+    EntityPtr e = detail(id);
     if (!e) continue;
     if (e->status == 0) {
       s_.allNoteList.append(id);
@@ -363,12 +363,19 @@ void NoteMachine::checkEntityFold() {
 
 ConstEntityPtr NoteMachine::getEntityById(const QString &id) const { return s_.entityMap.value(id); }
 
-EntityPtr NoteMachine::held(const ConstEntityPtr &e) const {
+EntityPtr NoteMachine::held(const ConstEntityPtr &e) {
   EntityPtr own = e ? s_.entityMap.value(e->id) : nullptr;
   return own == e ? own : nullptr;
 }
 
-EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
+EntityPtr NoteMachine::editable(const ConstEntityPtr &e) {
+  if (EntityPtr own = held(e)) return own;
+  // Every record is made by the store (or by a reader it hands it to) as a
+  // changeable object; one it dropped is changed only here, in apply's stead.
+  return std::const_pointer_cast<Entity>(e);
+}
+
+EntityPtr NoteMachine::detail(const QString &id, bool isSwitch) {
   if (id.isEmpty()) return nullptr;
   if (EntityPtr e = s_.entityMap.value(id); e && e->isContentLoaded()) {
     if (isSwitch) e->isOpen = true;

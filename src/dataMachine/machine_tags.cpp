@@ -13,7 +13,7 @@ void NoteMachine::addTag(const QString &tag) {
   apply({.place = StoreChange::Rows::keep, .lists = true, .index = StoreChange::Index::keep});
 }
 
-bool NoteMachine::tagNote(const EntityPtr &note, const QString &tag) {
+bool NoteMachine::tagNote(const ConstEntityPtr &note, const QString &tag) {
   if (!note) return false;
   if (!s_.tagList.contains(tag)) s_.tagList.append(tag);
   if (note->tags.contains(tag)) return apply({.place = StoreChange::Rows::keep, .lists = true});

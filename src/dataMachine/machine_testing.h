@@ -72,4 +72,11 @@ struct NoteMachineTesting {
   static bool isLargeNote(const Entity &e) { return DataFolderFiles::isLargeNote(e); }
   // The note texts searches keep, bounded to that many characters (0: none).
   static void setSearchTextLimit(NoteMachine &m, qsizetype chars) { m.search().setTextLimit(chars); }
+  // A record the store handed out, changed in memory alone (no write, no
+  // signal): a test's set-up no operation makes (the open note unloaded, a
+  // merge under way, a change not yet saved, a search row out of step).
+  static Entity &inMemory(const ConstEntityPtr &e) { return *std::const_pointer_cast<Entity>(e); }
+  static EntityPtr record(NoteMachine &m, const QString &id) {
+    return std::const_pointer_cast<Entity>(m.getEntityById(id));
+  }
 };

@@ -23,10 +23,10 @@ void insertAfter(QStringList &list, const QString &anchor, const QString &id) {
 EntityPtr NoteMachine::findEntity(const QString &id) {
   if (id.isEmpty()) return nullptr;
   if (EntityPtr e = s_.entityMap.value(id)) return e;
-  return getEntityDetailById(id);
+  return detail(id);
 }
 
-EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
+ConstEntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
   markLists();
   EntityPtr parent;
   if (!args.parentId.isEmpty()) {
@@ -69,7 +69,7 @@ bool NoteMachine::isInSubtree(const QString &id, const QString &ancestor) const 
   for (QString cur = id; !cur.isEmpty() && !seen.contains(cur);) {
     if (cur == ancestor) return true;
     seen.insert(cur);
-    EntityPtr e = s_.entityMap.value(cur);
+    ConstEntityPtr e = s_.entityMap.value(cur);
     if (!e) break;
     cur = e->parent;
   }
@@ -195,7 +195,7 @@ void NoteMachine::placeSiblingsInOrder() {
 QString NoteMachine::lastPlace(const QStringList &ids) const {
   qint64 highest = -1;
   for (qsizetype i = 0; i + 1 < ids.size(); ++i)
-    if (const EntityPtr e = s_.entityMap.value(ids[i])) {
+    if (const ConstEntityPtr e = s_.entityMap.value(ids[i])) {
       bool ok = false;
       const qint64 v = e->askParentId.toLongLong(&ok);
       if (ok) highest = std::max(highest, v);
@@ -208,7 +208,7 @@ QStringList &NoteMachine::sortFolder(QStringList &ids) const {
   keyed.reserve(ids.size());
   for (int i = 0; i < ids.size(); ++i) {
     qint64 key = i;
-    if (EntityPtr e = s_.entityMap.value(ids[i])) {
+    if (ConstEntityPtr e = s_.entityMap.value(ids[i])) {
       bool ok = false;
       const qint64 v = e->askParentId.toLongLong(&ok);
       key = ok ? v : ids.size() + i;
@@ -399,7 +399,7 @@ void NoteMachine::onToggleFold(const QString &id) {
 QList<QVariantMap> NoteMachine::getEntityPath() const {
   QList<QVariantMap> list;
   if (s_.curEntityId.isEmpty()) return list;
-  EntityPtr open = s_.currentEntity ? s_.currentEntity : s_.entityMap.value(s_.curEntityId);
+  ConstEntityPtr open = s_.currentEntity ? s_.currentEntity : s_.entityMap.value(s_.curEntityId);
   if (open) getPath(list, open);
   return list;
 }
@@ -407,7 +407,7 @@ QList<QVariantMap> NoteMachine::getEntityPath() const {
 void NoteMachine::getPath(QList<QVariantMap> &list, const ConstEntityPtr &entity) const {
   QSet<QString> seen{entity->id};
   for (ConstEntityPtr cur = entity; cur && !cur->parent.isEmpty();) {
-    EntityPtr p = s_.entityMap.value(cur->parent);
+    ConstEntityPtr p = s_.entityMap.value(cur->parent);
     if (!p || seen.contains(p->id)) break;
     seen.insert(p->id);
     list.prepend({{QStringLiteral("title"), p->title}, {QStringLiteral("id"), p->id}});

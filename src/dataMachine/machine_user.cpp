@@ -86,7 +86,7 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
         const DataFolderFiles::OtherAccountIds others = DataFolderFiles::readOtherAccountIds(files.folder, own);
         for (const QString &id : held.ids) {
           if (job.isCancelled()) return Chosen{.cancelled = true};
-          const EntityPtr e = held.records.value(id);
+          const ConstEntityPtr e = held.records.value(id);
           const QString path = e ? e->filePath() : QString();
           if (path.isEmpty()) continue;
           // A note another account's index lists too (a guide note) stays.

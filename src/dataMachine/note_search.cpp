@@ -62,7 +62,7 @@ void NoteSearch::findAgain() {
   // Rows of notes that left the live ones go now; the search brings the rest.
   changed_ = true;
   if (rows_.removeIf([&](const SearchRow &row) {
-        const EntityPtr e = store_.state().entityMap.value(row.id);
+        const ConstEntityPtr e = store_.state().entityMap.value(row.id);
         return !e || e->status != 0;
       }) > 0)
     remade();
@@ -72,14 +72,14 @@ void NoteSearch::findAgain() {
 bool NoteSearch::placeQueryRows(const QStringList &ids) {
   if (running_) return false;
   auto isLive = [&](const QString &id) {
-    const EntityPtr e = store_.state().entityMap.value(id);
+    const ConstEntityPtr e = store_.state().entityMap.value(id);
     return e && e->status == 0 && e->id == id;
   };
   for (const QString &id : ids)
     if (isLive(id) && rowOf(id) < 0) return false;
   bool sorted = true;
   for (const QString &id : ids) {
-    const EntityPtr e = store_.state().entityMap.value(id);
+    const ConstEntityPtr e = store_.state().entityMap.value(id);
     const int r = rowOf(id);
     const bool live = isLive(id);
     if (r < 0) continue;
@@ -110,7 +110,7 @@ void NoteSearch::showList(const QStringList &ids) {
   if (ids.isEmpty()) return;
   rows_.reserve(ids.size());
   for (const QString &id : ids) {
-    EntityPtr e = store_.state().entityMap.value(id);
+    ConstEntityPtr e = store_.state().entityMap.value(id);
     if (!e) {
       hooks_.dropMissing(id);
       continue;
@@ -163,7 +163,7 @@ void NoteSearch::placePending() const {
 void NoteSearch::placeLive(const QStringList &ids) {
   // The usual edit: rows that stay where they are, refreshed in place.
   auto inPlace = [&](const QString &id) {
-    const EntityPtr e = store_.state().entityMap.value(id);
+    const ConstEntityPtr e = store_.state().entityMap.value(id);
     const int r = rowOf(id);
     if (!e || e->status != 0 || e->id != id || r < 0) return false;
     const SearchRow row = rowFor(*e);
@@ -193,7 +193,7 @@ void NoteSearch::placeLive(const QStringList &ids) {
     const int r = rowOf(id);
     if (r >= 0) from.push_back(r);
     // A live note is one of allNoteList; the count below checks it.
-    if (const EntityPtr e = store_.state().entityMap.value(id); e && e->status == 0 && e->id == id)
+    if (const ConstEntityPtr e = store_.state().entityMap.value(id); e && e->status == 0 && e->id == id)
       placed.push_back({rowFor(*e), r >= 0 ? r : added++});
   }
   std::sort(from.begin(), from.end());
@@ -261,7 +261,7 @@ void NoteSearch::refreshTexts() {
   placePending();
   remade();
   for (SearchRow &row : rows_) {
-    if (EntityPtr e = store_.state().entityMap.value(row.id)) {
+    if (ConstEntityPtr e = store_.state().entityMap.value(row.id)) {
       row.title = e->title;
       row.summary = e->summary;
     } else {

@@ -60,7 +60,7 @@ void NoteSearch::find(const QString &query, bool isTag) {
     showsLive_ = false;
     rows_.clear();
     for (const QString &id : std::as_const(store_.state().allNoteList)) {
-      const EntityPtr e = store_.state().entityMap.value(id);
+      const ConstEntityPtr e = store_.state().entityMap.value(id);
       if (e && tagMatches(e->tags, needle)) rows_.append(rowFor(*e));
     }
     sort();
@@ -173,7 +173,7 @@ void NoteSearch::find(const QString &query, bool isTag) {
 }
 
 std::optional<NoteSearch::Note> NoteSearch::noteOf(const QString &id) const {
-  const EntityPtr e = store_.state().entityMap.value(id);
+  const ConstEntityPtr e = store_.state().entityMap.value(id);
   if (!e) return std::nullopt;
   Note n{.row = rowFor(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = store_.files().noteWriteSerial(id)};
   if (n.loaded) {

@@ -25,8 +25,9 @@ struct NoteUpdate {
 
 // One change to the store, applied at once by NoteMachine::apply().
 struct StoreChange {
-  // Records new or changed in memory: kept in the records and written to
-  // their note files, in this order.
+  // Records taken as they are (new ones, or the store's own changed by
+  // itself): kept in the records and written to their note files, in this
+  // order. Anyone else changes a record through updates.
   QList<EntityPtr> notes;
   // Records the store holds, changed by apply() (Entity::update), in this
   // order, after the notes are kept; each changed record is written once,

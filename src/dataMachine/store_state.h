@@ -21,7 +21,7 @@ struct StoreState {
   QStringList favList;
   QStringList tagList;
   QString curEntityId;
-  EntityPtr currentEntity;
+  ConstEntityPtr currentEntity;
   QString curFoldType = QStringLiteral("ALL");
   QMap<QString, QString> foldTypeMap;
   QString curTag;

@@ -164,18 +164,32 @@ bool hasLocalOnlyFile(const QString &content, const QString &bgFilePath, const Q
 }
 
 // One note's run: its links as they were when it began, taken one by one,
-// then its background PDF.
+// then its background PDF. The addresses reach the note at its end, in one
+// edit of the text the record holds then.
 struct PictureSyncRun {
-  EntityPtr note;
+  ConstEntityPtr note;
   QList<cloud_files::LinkMatch> links;
   qsizetype next = 0;
   bool backgroundTaken = false;
   int changed = 0;
+  QList<std::pair<QString, QString>> linksMade;  // a link's text and that text with its address
+  QString bgFilePath;                            // the background with its address, "" when none
   SyncService::SyncDone done;
+
+  Entity::Update update() const {
+    Entity::Update u;
+    if (note->content && !linksMade.isEmpty()) {
+      QString content = *note->content;
+      for (const auto &[whole, replaced] : linksMade) content.replace(whole, replaced);
+      u.content = content;
+    }
+    if (!bgFilePath.isEmpty()) u.bgFilePath = bgFilePath;
+    return u;
+  }
 };
 }  // namespace
 
-void SyncService::entityFileSync(const EntityPtr &entity, SyncDone done) {
+void SyncService::entityFileSync(const ConstEntityPtr &entity, SyncDone done) {
   auto run = std::make_shared<PictureSyncRun>();
   run->note = entity;
   run->done = std::move(done);
@@ -187,7 +201,9 @@ void SyncService::entityFileSync(const EntityPtr &entity, SyncDone done) {
   auto finish = [self, run] {
     if (!self) return;
     if (run->changed > 0) {
-      self->store().writeNote(run->note, NoteWrite::text);
+      const Entity::Update update = run->update();
+      if (update.content || update.bgFilePath) self->store().saveEditedEntity(run->note, update, NoteWrite::text);
+      else self->store().writeNote(run->note, NoteWrite::text);
       self->getDockNewApi(run->note->id);
     }
     if (run->done) guarded(lcMachineCloud, "picture upload done", [&] { run->done(run->changed); });
@@ -224,16 +240,14 @@ void SyncService::entityFileSync(const EntityPtr &entity, SyncDone done) {
       if (upload(name, [run, link](const QString &address) {
             QString replaced = link.whole;
             replaced.replace(replaced.indexOf(u')'), 1, kLinkSep + address + u')');
-            QString content = *run->note->content;
-            content.replace(link.whole, replaced);
-            run->note->update({.content = content});
+            run->linksMade.append({link.whole, replaced});
           }))
         return;
     }
     if (!std::exchange(run->backgroundTaken, true) && run->note && !hostName.isEmpty()) {
       const QString name = localOnlyName(run->note->bgFilePath, hostName);
       if (!name.isEmpty() && upload(name, [run](const QString &address) {
-            run->note->update({.bgFilePath = run->note->bgFilePath + kLinkSep + address});
+            run->bgFilePath = run->note->bgFilePath + kLinkSep + address;
           }))
         return;
     }
@@ -262,7 +276,7 @@ void SyncService::allFileSync(SyncDone done) {
   const QString fileFolder = store().files().folder() + QStringLiteral("/file");
   QStringList candidates, toRead;
   for (const QString &id : store().state().allNoteList) {
-    const EntityPtr e = store().state().entityMap.value(id);
+    const ConstEntityPtr e = store().state().entityMap.value(id);
     if (e && e->isContentLoaded()) {
       if (hasLocalOnlyFile(*e->content, e->bgFilePath, hostName, fileFolder)) candidates << id;
     } else {
@@ -304,7 +318,7 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
     if (!self) return;
     self->setFileSync(true, int(run->next), self->fileSync_.total);
     // Uploads a note's files; one read only for it gives its layers up again.
-    auto upload = [self, run, next = weakStep.lock()](const EntityPtr &note, bool wasLoaded) {
+    auto upload = [self, run, next = weakStep.lock()](const ConstEntityPtr &note, bool wasLoaded) {
       self->entityFileSync(note, [self, run, note, wasLoaded, next](int changed) {
         run->changed += changed;
         if (self && !wasLoaded) self->store().unloadNote(note);
@@ -314,16 +328,16 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
     };
     if (run->next < run->ids.size()) {
       const QString id = run->ids[run->next++];
-      if (const EntityPtr held = self->store().state().entityMap.value(id); held && held->isContentLoaded())
+      if (const ConstEntityPtr held = self->store().state().entityMap.value(id); held && held->isContentLoaded())
         return upload(held, true);
       // Read on a worker; a note written or gone meanwhile waits for the next run.
       jobs::start<NoteFileRead>(
           {.pool = jobs::Pool::cloudScan, .context = self},
           [files = self->store().files().snapshot(), id](jobs::Job &) { return files.read(id); },
           [self, upload, next = weakStep.lock()](NoteFileRead read) {
-            const EntityPtr held = self->store().state().entityMap.value(read.id);
+            const ConstEntityPtr held = self->store().state().entityMap.value(read.id);
             const bool wasLoaded = held && held->isContentLoaded();
-            if (const EntityPtr note = self->store().adoptStoredRead(std::move(read))) return upload(note, wasLoaded);
+            if (const ConstEntityPtr note = self->store().adoptStoredRead(std::move(read))) return upload(note, wasLoaded);
             (*next)();
           });
       return;

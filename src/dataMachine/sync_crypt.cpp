@@ -312,7 +312,7 @@ void SyncService::retryDecryptSlice() {
 }
 
 bool SyncService::retryDecryptNote(const QString &id, const NoteCipher &c) {
-  EntityPtr e = store().state().entityMap.value(id);
+  ConstEntityPtr e = store().state().entityMap.value(id);
   // Gone or no longer live since the walk started.
   if (!e || e->status != 0) return false;
   const bool wasLoaded = e->isContentLoaded();
@@ -328,10 +328,7 @@ bool SyncService::retryDecryptNote(const QString &id, const NoteCipher &c) {
   }
   const std::optional<QString> fresh = e->content ? c.retryMarked(*e->content) : std::nullopt;
   bool written = false;
-  if (fresh) {
-    e->update({.content = *fresh});
-    written = store().apply({.notes = {e}, .index = StoreChange::Index::keep});
-  }
+  if (fresh) written = store().apply({.updates = {{id, {.content = *fresh}}}, .index = StoreChange::Index::keep});
   // Only the open note keeps its layers in memory.
   if (!wasLoaded) store().unloadNote(e);
   return written;

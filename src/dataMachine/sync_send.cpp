@@ -279,7 +279,7 @@ void SyncService::sendUnsent(const QStringList &ids, ResultDone done) {
 }
 
 bool SyncService::mergesUnsent(const QString &id) {
-  const EntityPtr note = store().getEntityDetailById(id);
+  const ConstEntityPtr note = store().getEntityDetailById(id);
   return note && note->isContentLoaded() && note->status == 0 && !store().state().deletedList.contains(id);
 }
 
@@ -305,7 +305,7 @@ void SyncService::sendRecords(const QStringList &ids, ResultDone done) {
       if (!r->id.isEmpty()) self->store().setUnsent(std::exchange(r->id, QString()), nullptr);
       while (r->sends.isEmpty() && !r->ids.isEmpty()) {
         const QString id = r->ids.takeFirst();
-        const EntityPtr note = self->store().getEntityDetailById(id);
+        const ConstEntityPtr note = self->store().getEntityDetailById(id);
         if (!note || !note->isContentLoaded() || note->status != 0 || self->store().state().deletedList.contains(id)) {
           qCWarning(lcSend) << "unsent record names a note that is gone:" << id << "; ignored";
           self->store().setUnsent(id, nullptr);

@@ -134,7 +134,7 @@ OJson SyncService::checkAllBody() const {
   auto summary = [&](const QString &id, int status) {
     OJson item = OJson::object();
     item["docId"] = jsonutil::toStd(id);
-    if (EntityPtr e = store().state().entityMap.value(id)) item["updateTime"] = reportedTime(*e);
+    if (ConstEntityPtr e = store().state().entityMap.value(id)) item["updateTime"] = reportedTime(*e);
     else item["updateTime"] = nullptr;
     item["status"] = status;
     docs.push_back(std::move(item));
@@ -186,7 +186,7 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
       continue;
     }
     if (id == store().state().curEntityId) emit aboutToExchange(id);
-    const EntityPtr held = store().state().entityMap.value(id);
+    const ConstEntityPtr held = store().state().entityMap.value(id);
     // Changes still unsent (made during this run) are merged into the
     // service's copy (keepUnsent), never sent as a newer whole note.
     items << sync_batch::Item{.id = id,
@@ -283,7 +283,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
   for (const ServiceNote &n : std::as_const(batch->notes)) {
     if (n.id == store().state().curEntityId) emit aboutToExchange(n.id);
     const qint64 was = batch->sent.value(n.id);
-    if (EntityPtr e = store().state().entityMap.value(n.id); was != sync_batch::kDeletion && e && e->updateTime != was) {
+    if (ConstEntityPtr e = store().state().entityMap.value(n.id); was != sync_batch::kDeletion && e && e->updateTime != was) {
       qCInfo(lcSync) << "note" << n.id << "was edited during the exchange: kept";
       continue;
     }
@@ -315,7 +315,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
 bool SyncService::keepUnsent(ServiceNote &note) {
   const OJson record = store().unsent(note.id);
   if (note.status == 2 || !record.is_object()) return false;
-  const EntityPtr local = store().getEntityDetailById(note.id);
+  const ConstEntityPtr local = store().getEntityDetailById(note.id);
   if (!local || !local->isContentLoaded()) return false;
   Entity::Update &u = note.update;
   OJson now = OJson::object();
@@ -363,7 +363,7 @@ bool SyncService::keepUnsent(ServiceNote &note) {
 
 void SyncService::checkNoteVersion(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  if (EntityPtr e = store().state().entityMap.value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
+  if (ConstEntityPtr e = store().state().entityMap.value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
   services_.web().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
              needSyncAnswer(std::move(done)));
 }
@@ -392,7 +392,7 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
 void SyncService::exchangeNote(const QString &id, bool fetch, ResultDone done) {
   if (id == store().state().curEntityId) emit aboutToExchange(id);
   // Read and encrypted on a job, as a batch's notes; the reply merged likewise.
-  const EntityPtr held = store().state().entityMap.value(id);
+  const ConstEntityPtr held = store().state().entityMap.value(id);
   const QList<sync_batch::Item> items{{.id = id,
                                        .isFav = store().state().favList.contains(id),
                                        .serviceWins = fetch || (held && store().guides().isStock(*held)),

@@ -249,7 +249,7 @@ public:
   // Uploads the note's stored files (its links, then its background PDF)
   // that have no cloud copy and writes their addresses into the note (only
   // for uploads the store took).
-  void entityFileSync(const EntityPtr &entity, SyncDone done = {});
+  void entityFileSync(const ConstEntityPtr &entity, SyncDone done = {});
   // entityFileSync for every live note that names a file without a cloud
   // copy, one after the other; done gets the number of rewritten links.
   // The notes are found from what the store holds (records, and the note

@@ -171,7 +171,7 @@ void AiAssistant::submit() {
   askAiHandle(editor_->note().entity, question, paragraphId);
 }
 
-void AiAssistant::askAiHandle(const EntityPtr &note, const QString &question, const QString &paragraphId) {
+void AiAssistant::askAiHandle(const ConstEntityPtr &note, const QString &question, const QString &paragraphId) {
   if (!store_) return;
   QPointer<AiAssistant> self(this);
   NoteServices::of(*store_).assistant().askTextGeneration(note, question, [self, note, paragraphId](const QVariantMap &r) {
@@ -193,7 +193,7 @@ void AiAssistant::askAiHandle(const EntityPtr &note, const QString &question, co
   });
 }
 
-void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, const QString &answer) {
+void AiAssistant::answered(const ConstEntityPtr &note, const QString &paragraphId, const QString &answer) {
   const QStringList lines = answerLines(answer);
   // The note's text as shown now (a re-read made a new document: the
   // paragraph is looked for there, else the lines go to the end).
@@ -225,9 +225,9 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   });
   if (autosave_) autosave_->autoSave();
   // Read back from the saved markdown, so the marks become bold text.
-  QTimer::singleShot(delays().reInit, this, [this, weak = std::weak_ptr<Entity>(note), caret, lastIndex] {
+  QTimer::singleShot(delays().reInit, this, [this, weak = std::weak_ptr<const Entity>(note), caret, lastIndex] {
     guarded(lcEditor, "ai read back", [&] {
-      const EntityPtr n = weak.lock();
+      const ConstEntityPtr n = weak.lock();
       if (!n || !editor_ || editor_->note().entity != n) return;
       if (autosave_) autosave_->flush();
       // The text read back puts its caret at the end of the answer (the page shows it there).
@@ -241,9 +241,9 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   setBusy(false);
 }
 
-void AiAssistant::appendToStored(const EntityPtr &note, const QStringList &lines) {
+void AiAssistant::appendToStored(const ConstEntityPtr &note, const QStringList &lines) {
   if (!store_) return;
-  const EntityPtr full = store_->getEntityDetailById(note->id);
+  const ConstEntityPtr full = store_->getEntityDetailById(note->id);
   if (!full || !full->content) {
     qCWarning(lcEditor) << "the answer for note" << note->id << "has no place: the note cannot be read";
     return;

@@ -75,9 +75,9 @@ signals:
   void error(const QString &text);
 
 private:
-  void askAiHandle(const EntityPtr &note, const QString &question, const QString &paragraphId);
-  void answered(const EntityPtr &note, const QString &paragraphId, const QString &answer);
-  void appendToStored(const EntityPtr &note, const QStringList &lines);
+  void askAiHandle(const ConstEntityPtr &note, const QString &question, const QString &paragraphId);
+  void answered(const ConstEntityPtr &note, const QString &paragraphId, const QString &answer);
+  void appendToStored(const ConstEntityPtr &note, const QStringList &lines);
   void reportWords(qint64 newUse);
   void requestFocusLater();
   void setBusy(bool busy);

@@ -39,7 +39,7 @@ ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, S
   connect(editorMachine_, &EditorMachine::layerLeaving, this, &ChangeLoop::storeLayer, Qt::DirectConnection);
   // A merge in place: the service holds the merged note, so only later changes go up.
   connect(editorMachine_, &EditorMachine::noteMerged, this, [this] {
-    if (const EntityPtr note = editorMachine_->note().entity; note && note->isContentLoaded()) takeNote(*note);
+    if (const ConstEntityPtr note = editorMachine_->note().entity; note && note->isContentLoaded()) takeNote(*note);
     ledger_.pump();
   });
 }
@@ -63,7 +63,7 @@ void ChangeLoop::initCurrentEntityUpdateCheck() {
 void ChangeLoop::tick() {
   guarded(lcEditor, "change loop tick", [this] {
     if (isSending() || !noteMachine_ || !editorMachine_) return;
-    EntityPtr note = noteMachine_->state().currentEntity;
+    ConstEntityPtr note = noteMachine_->state().currentEntity;
     if (!note) return;
     if (!note->isContentLoaded()) {
       note = noteMachine_->getEntityDetailById(note->id);
@@ -75,15 +75,15 @@ void ChangeLoop::tick() {
       return;
     }
     // The layers compared are the controller's: only while it holds this note.
-    const EntityPtr &held = editorMachine_->note().entity;
+    const ConstEntityPtr &held = editorMachine_->note().entity;
     if (editorMachine_->note().isInit || !held || held->id != note->id) return;
     compare(held, false);
   });
 }
 
-EntityPtr ChangeLoop::heldNote() {
+ConstEntityPtr ChangeLoop::heldNote() {
   if (!editorMachine_) return nullptr;
-  const EntityPtr note = editorMachine_->note().entity;
+  const ConstEntityPtr note = editorMachine_->note().entity;
   if (!note || !note->isContentLoaded()) return nullptr;
   if (noteMachine_ &&
       (noteMachine_->state().deletedList.contains(note->id) || noteMachine_->state().recycleList.contains(note->id)))
@@ -101,7 +101,7 @@ void ChangeLoop::takeNote(const Entity &note) {
 
 void ChangeLoop::finalCheck() {
   guarded(lcEditor, "closing comparison", [this] {
-    const EntityPtr note = heldNote();
+    const ConstEntityPtr note = heldNote();
     if (!note) return ledger_.pump();
     compare(note, true);
     // Sends still out, or changes waiting for a sync run: kept with the note.
@@ -111,7 +111,7 @@ void ChangeLoop::finalCheck() {
 
 void ChangeLoop::storeLayer(EditorLayer layer) {
   guarded(lcEditor, "layer leaving the top", [&] {
-    const EntityPtr note = heldNote();
+    const ConstEntityPtr note = heldNote();
     if (!note) return;
     store(note, layer, false);
     queueChanges(note, LayerLedger::partOf(layer));
@@ -120,7 +120,7 @@ void ChangeLoop::storeLayer(EditorLayer layer) {
   });
 }
 
-void ChangeLoop::compare(const EntityPtr &note, bool closing) {
+void ChangeLoop::compare(const ConstEntityPtr &note, bool closing) {
   for (const EditorLayer layer : {EditorLayer::text, EditorLayer::paint, EditorLayer::flow, EditorLayer::mind})
     store(note, layer, closing);
   bool waiting = false;
@@ -130,7 +130,7 @@ void ChangeLoop::compare(const EntityPtr &note, bool closing) {
   ledger_.pump();
 }
 
-void ChangeLoop::store(const EntityPtr &note, EditorLayer layer, bool closing) {
+void ChangeLoop::store(const ConstEntityPtr &note, EditorLayer layer, bool closing) {
   switch (layer) {
   case EditorLayer::text:
     // The autosave writes the text it holds for the note now.
@@ -142,7 +142,7 @@ void ChangeLoop::store(const EntityPtr &note, EditorLayer layer, bool closing) {
   }
 }
 
-void ChangeLoop::storePaint(const EntityPtr &note) {
+void ChangeLoop::storePaint(const ConstEntityPtr &note) {
   const auto drawing = editorMachine_->note().drawingController;
   // Strokes as loaded stay as stored (empty items and all) until the user draws.
   if (!drawing || !editorMachine_->isPaintEdited()) return;
@@ -162,7 +162,7 @@ void ChangeLoop::storePaint(const EntityPtr &note) {
   if (noteMachine_->saveEditedEntity(note, {.paint = now}, NoteWrite::layer)) entry.revision = drawing->editCount();
 }
 
-void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool closing) {
+void ChangeLoop::storeDiagram(const ConstEntityPtr &note, EditorLayer layer, bool closing) {
   // A layer as loaded keeps its stored text.
   if (!editorMachine_->isDiagramEdited(layer)) return;
   LayerLedger::Entry &entry = ledger_.entry(LayerLedger::partOf(layer));
@@ -179,7 +179,7 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool clo
   if (!entry.job->isRunning()) entry.job->start(editorMachine_->diagramLayer(layer), heldText(*note, layer));
 }
 
-void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const QByteArray &text, quint64 revision,
+void ChangeLoop::diagramWritten(const ConstEntityPtr &note, EditorLayer layer, const QByteArray &text, quint64 revision,
                                 std::optional<bool> unchanged, const layer_steps::Step &step) {
   LayerLedger::Entry &entry = ledger_.entry(LayerLedger::partOf(layer));
   const QByteArray &stored = heldText(*note, layer);
@@ -204,7 +204,7 @@ void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const 
 void ChangeLoop::layerWritten(EditorLayer layer, const QByteArray &text, quint64 revision, bool unchanged,
                               const layer_steps::Step &step) {
   guarded(lcEditor, "layer written", [&] {
-    const EntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
+    const ConstEntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
     const bool held = note && note->id == ledger_.noteId() && note->isContentLoaded();
     if (held && editorMachine_->isDiagramEdited(layer) && editorMachine_->diagramRevision(layer) == revision) {
       diagramWritten(note, layer, text, revision, unchanged, step);
@@ -228,7 +228,7 @@ void ChangeLoop::layerNotWritten(EditorLayer layer, const QString &why) {
   });
 }
 
-bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
+bool ChangeLoop::queueChanges(const ConstEntityPtr &note, Part part) {
   LayerLedger::Entry &entry = ledger_.entry(part);
   // The text the paragraphs were last taken from: not split again while the note holds it.
   if (part == Part::text && note->content) {

@@ -71,28 +71,28 @@ signals:
 private:
   // The controller's note when it may be compared now (loaded, not deleted or
   // recycled), with the ledger taken for it; null otherwise.
-  EntityPtr heldNote();
+  ConstEntityPtr heldNote();
   // The ledger starts over for the note.
   void takeNote(const Entity &note);
   // Every layer and the title of the note: stored, then its changes queued.
-  void compare(const EntityPtr &note, bool closing);
+  void compare(const ConstEntityPtr &note, bool closing);
   // A layer's store step: the note gets the layer as it stands (a diagram
   // written on a job, or at once when closing).
-  void store(const EntityPtr &note, EditorLayer layer, bool closing);
-  void storePaint(const EntityPtr &note);
-  void storeDiagram(const EntityPtr &note, EditorLayer layer, bool closing);
+  void store(const ConstEntityPtr &note, EditorLayer layer, bool closing);
+  void storePaint(const ConstEntityPtr &note);
+  void storeDiagram(const ConstEntityPtr &note, EditorLayer layer, bool closing);
   // A diagram's text written at that revision (unchanged: whether a job
   // found it equal to what the note holds; none: compared here), stored
   // when the note file does not hold it; `step` (a job's) leads to it from
   // the text the job compared it with, for the undo history.
-  void diagramWritten(const EntityPtr &note, EditorLayer layer, const QByteArray &text, quint64 revision,
+  void diagramWritten(const ConstEntityPtr &note, EditorLayer layer, const QByteArray &text, quint64 revision,
                       std::optional<bool> unchanged, const layer_steps::Step &step = {});
   void layerWritten(EditorLayer layer, const QByteArray &text, quint64 revision, bool unchanged,
                     const layer_steps::Step &step);
   void layerNotWritten(EditorLayer layer, const QString &why);
   // A part's send step: what the note holds compared with what was sent.
   // False when changes wait for a sync run's end.
-  bool queueChanges(const EntityPtr &note, LayerLedger::Part part);
+  bool queueChanges(const ConstEntityPtr &note, LayerLedger::Part part);
 
   NoteMachine *noteMachine_;
   EditorMachine *editorMachine_;

@@ -123,7 +123,7 @@ QString clearText(EditorLayer layer) {
 }
 
 bool clearLayer(EditorMachine &em) {
-  const EntityPtr note = em.note().entity;
+  const ConstEntityPtr note = em.note().entity;
   if (!note) return false;
   switch (em.layers().mode) {
   case EditorLayer::paint:

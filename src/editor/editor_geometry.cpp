@@ -192,8 +192,8 @@ void EditorMachine::updatePageY(std::optional<int> newHeight, std::function<void
   const int target = newHeight.value_or(int(s_.geometry.position + s_.geometry.contentHeight));
   if (std::max(s_.note.entity->height, s_.geometry.fitted.height()) >= target) return;
   // The growth belongs to this note: a timer firing after another note opened does nothing.
-  startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
-    const EntityPtr current = note.lock();
+  startSharedTimer(delays().growth, [this, note = std::weak_ptr<const Entity>(s_.note.entity), target, cb = std::move(cb)] {
+    const ConstEntityPtr current = note.lock();
     if (!current || current != s_.note.entity) return;
     saveEntity(current, {.height = target}, NoteWrite::geometry);
     updatePaintSize();
@@ -206,8 +206,8 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(
   if (!s_.note.entity) return;
   const int target = newWidth.value_or(int(-s_.geometry.positionX + s_.geometry.contentWidth));
   if (std::max(s_.note.entity->width, s_.geometry.fitted.width()) >= target) return;
-  startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
-    const EntityPtr current = note.lock();
+  startSharedTimer(delays().growth, [this, note = std::weak_ptr<const Entity>(s_.note.entity), target, cb = std::move(cb)] {
+    const ConstEntityPtr current = note.lock();
     if (!current || current != s_.note.entity) return;
     saveEntity(current, {.width = target}, NoteWrite::geometry);
     updatePaintSize();

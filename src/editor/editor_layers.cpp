@@ -78,7 +78,7 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   controlBg();
   if (args.isInit) return;
   refresh({.isSwitchMode = true, .what = EditorChange::layer});
-  const EntityPtr &note = args.entity ? args.entity : s_.note.entity;
+  const ConstEntityPtr &note = args.entity ? args.entity : s_.note.entity;
   if (!note) return;
   // The layer on top is how the note is shown, not what it holds: its time stays.
   saveEntity(note, {.mode = layerName(s_.layers.mode), .updateTime = note->updateTime});
@@ -144,7 +144,7 @@ void EditorMachine::diagramStored(EditorLayer kind, std::optional<quint64> revis
   reloads(kind).keptAt.reset();
 }
 
-bool EditorMachine::storeDiagramText(EditorLayer kind, const EntityPtr &note, const QByteArray &text,
+bool EditorMachine::storeDiagramText(EditorLayer kind, const ConstEntityPtr &note, const QByteArray &text,
                                      std::optional<quint64> revision) {
   if (!note || !isDiagramLayer(kind) || !mayStoreDiagram(kind, text.isEmpty() ? defaultDiagramData(kind) : text))
     return false;
@@ -175,7 +175,7 @@ QList<EditorLayer> EditorMachine::damagedLayers() const {
   return out;
 }
 
-bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
+bool EditorMachine::saveDiagram(EditorLayer layer, const ConstEntityPtr &note) {
   if (!note || !isDiagramLayer(layer) || !isDiagramEdited(layer)) return false;
   // What the note file holds already is not written again.
   const auto &objects = diagramLayer(layer);
@@ -186,7 +186,7 @@ bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
 }
 
 bool EditorMachine::isDiagramPresent(EditorLayer kind) const {
-  const EntityPtr &note = s_.note.entity;
+  const ConstEntityPtr &note = s_.note.entity;
   if (!diagram_layers::isDefault(kind, note ? (kind == kMind ? note->mindMapContent : note->flowChartContent) : QByteArray()))
     return true;
   const auto &layer = diagramLayer(kind);

@@ -94,7 +94,7 @@ void EditorMachine::setStore(NoteMachine *store) {
 
 NoteMachine *EditorMachine::store() const { return store_.data(); }
 
-bool EditorMachine::saveEntity(const EntityPtr &note, NoteWrite what) {
+bool EditorMachine::saveEntity(const ConstEntityPtr &note, NoteWrite what) {
   if (!note) return false;
   if (!store_) {
     qCWarning(lcEditor) << "no store: note" << note->id << "not written";
@@ -103,7 +103,7 @@ bool EditorMachine::saveEntity(const EntityPtr &note, NoteWrite what) {
   return store_->writeNote(note, what);
 }
 
-bool EditorMachine::saveEntity(const EntityPtr &note, const Entity::Update &update, NoteWrite what) {
+bool EditorMachine::saveEntity(const ConstEntityPtr &note, const Entity::Update &update, NoteWrite what) {
   if (!note) return false;
   if (!store_) {
     qCWarning(lcEditor) << "no store: note" << note->id << "not written";
@@ -267,12 +267,12 @@ void EditorMachine::loadDiagram(EditorLayer kind, const QByteArray &stored, cons
   layer.watch().loaded(layer.context().sharedModel());
 }
 
-void EditorMachine::reInit(const EntityPtr &note) {
+void EditorMachine::reInit(const ConstEntityPtr &note) {
   ReadLayers none;
   reInit(note, std::move(none));
 }
 
-void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
+void EditorMachine::reInit(const ConstEntityPtr &note, ReadLayers &&ready) {
   if (s_.note.entity) emit aboutToDropNote();
   cleanData();
   if (!note) return;
@@ -337,13 +337,13 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   }
 }
 
-bool EditorMachine::entityToEditor(const EntityPtr &note) {
+bool EditorMachine::entityToEditor(const ConstEntityPtr &note) {
   if (!note || s_.note.entity == note) return false;
   reInit(note);
   return true;
 }
 
-void EditorMachine::reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection) {
+void EditorMachine::reInitEditor(const ConstEntityPtr &note, MutableDocumentPtr document, bool needAddSelection) {
   Q_UNUSED(note);
   s_.note.composer.reset();
   s_.note.documentEditor.reset();
@@ -357,7 +357,7 @@ void EditorMachine::reInitEditor(const EntityPtr &note, MutableDocumentPtr docum
   notify(EditorChange::note);
 }
 
-void EditorMachine::reInitContent(const EntityPtr &note) {
+void EditorMachine::reInitContent(const ConstEntityPtr &note) {
   if (!note || !note->content) return;
   QString text = *note->content;
   text.remove(note_read::kPlaceholderMarker);

@@ -132,7 +132,7 @@ struct RefreshArgs {
 enum class FocusAsk { title, caret };
 
 struct SwitchModeArgs {
-  EntityPtr entity;
+  ConstEntityPtr entity;
   bool isInit = false;
 };
 
@@ -173,19 +173,19 @@ public:
   // that cannot be read opens as the empty flowchart or the default map, a
   // stroke list that cannot be read as no strokes (layerUnreadable); such
   // layers are listed in damagedLayers().
-  void reInit(const EntityPtr &note);
+  void reInit(const ConstEntityPtr &note);
   // The same with layers read ahead (note_read.h); each is used only when it
   // was read from the text the note holds now.
-  void reInit(const EntityPtr &note, ReadLayers &&ready);
+  void reInit(const ConstEntityPtr &note, ReadLayers &&ready);
   // Runs reInit when no note page is attached; true when it loaded.
-  bool entityToEditor(const EntityPtr &note);
+  bool entityToEditor(const ConstEntityPtr &note);
   // Rebuilds only the text layer's objects over a new document (noteLoaded:
   // the page is built again).
-  void reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection = false);
+  void reInitEditor(const ConstEntityPtr &note, MutableDocumentPtr document, bool needAddSelection = false);
   // The markdown that reads back as the text a history step holds.
   QString stepText(const QString &cont) const;
   // Re-reads the note's stored content into the text layer.
-  void reInitContent(const EntityPtr &note);
+  void reInitContent(const ConstEntityPtr &note);
   // Drops the note's objects and resets the per-note state (no notify).
   void cleanData();
   // Tells the views of `what` to refresh (all of them by default), after
@@ -203,7 +203,7 @@ public:
   // undo never takes the service's change back); a step whose paragraphs the
   // service changed too, and those before it, go. noteMerged() at the end;
   // false (nothing done) when the controller does not hold that note.
-  bool mergeOpenNote(const EntityPtr &note);
+  bool mergeOpenNote(const ConstEntityPtr &note);
   // The open document and the title were just written (the text autosave):
   // nothing typed so far is unsaved any more.
   void textSaved();
@@ -220,7 +220,7 @@ public:
   // Store the diagram layer's text in the note and write its file; false when
   // nothing was written (no text, a damaged layer still shown as its
   // substitute, or a failed write, which is reported).
-  bool saveDiagram(EditorLayer layer, const EntityPtr &note);
+  bool saveDiagram(EditorLayer layer, const ConstEntityPtr &note);
   // What a diagram layer holds with nothing drawn: the empty flowchart, the
   // default map.
   const QByteArray &defaultDiagramData(EditorLayer layer) const;
@@ -251,7 +251,7 @@ public:
   // not stored. With a revision (the open note only) the layer counts as
   // stored at it. False when nothing was written (a failed write keeps the
   // text in the note's record, as the store does).
-  bool storeDiagramText(EditorLayer layer, const EntityPtr &note, const QByteArray &text,
+  bool storeDiagramText(EditorLayer layer, const ConstEntityPtr &note, const QByteArray &text,
                         std::optional<quint64> revision = std::nullopt);
   // The open note's objects of a diagram layer (flow or mind); null without them.
   const std::shared_ptr<DiagramLayerObjects> &diagramLayer(EditorLayer layer) const;
@@ -277,7 +277,7 @@ public:
   void historyUndo(EditorLayer layer);
   void historyRedo(EditorLayer layer);
   // Applies the history's current entry of that layer to the note.
-  void historyChange(EditorLayer layer, const EntityPtr &note);
+  void historyChange(EditorLayer layer, const ConstEntityPtr &note);
   // Reload a diagram layer from a text (none: the empty flowchart / default
   // map) and store it in the note. False when the text is not a diagram
   // (the layer is unchanged) or the note file could not be written. A text
@@ -285,7 +285,7 @@ public:
   // the layer and the note take the text when it comes in (historyChanged),
   // unless another undo, redo or merge of the layer, an edit of it or
   // another note came first.
-  bool resetDiagram(EditorLayer layer, const EntityPtr &note, const std::optional<QByteArray> &data = std::nullopt);
+  bool resetDiagram(EditorLayer layer, const ConstEntityPtr &note, const std::optional<QByteArray> &data = std::nullopt);
 
   // ---- canvas geometry (editor_geometry.cpp) --------------------------------
   double getMaxWidth() const;
@@ -358,7 +358,7 @@ public:
   // The open note and the editing objects of its layers (noteLoaded).
   struct Note {
     bool isInit = false;
-    EntityPtr entity;
+    ConstEntityPtr entity;
     std::shared_ptr<TitleController> titleController;
     std::shared_ptr<DocumentEditor> documentEditor;
     std::shared_ptr<DocumentComposer> composer;
@@ -526,7 +526,7 @@ private:
   // nodes equal in content at both ends of the live document stay, the rest
   // is replaced in one change; no caret and no typing styles are left, as
   // with a new text layer. Without a text layer, reInitEditor.
-  void applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot);
+  void applyTextSnapshot(const ConstEntityPtr &note, const MutableDocumentPtr &snapshot);
   // The page row and column of the scroll position; true when one changed.
   bool positionToPageNum();
   bool positionToXNum();
@@ -537,9 +537,9 @@ private:
   // Emits the narrow signals of `what`.
   void notify(EditorChanges what);
   // Writes the note through the store; a failure is reported there, never thrown.
-  bool saveEntity(const EntityPtr &note, NoteWrite what = NoteWrite::layer);
+  bool saveEntity(const ConstEntityPtr &note, NoteWrite what = NoteWrite::layer);
   // The update made to the note by the store, then written as what.
-  bool saveEntity(const EntityPtr &note, const Entity::Update &update, NoteWrite what = NoteWrite::layer);
+  bool saveEntity(const ConstEntityPtr &note, const Entity::Update &update, NoteWrite what = NoteWrite::layer);
   // The text layer's objects over a document, whose change callback emits
   // textChanged() while it is the open one.
   void buildTextLayer(const MutableDocumentPtr &document);
@@ -622,7 +622,7 @@ private:
     bool merge = false;
     quint64 ticket = 0;
     jobs::CancelToken token;
-    EntityPtr note;  // an undo's: the note the text is stored in
+    ConstEntityPtr note;  // an undo's: the note the text is stored in
     QByteArray text;  // the text read (a merge's: as shown)
     // An undo's entry of historyAfter whose text the job makes (text is
     // then set when it comes back), or -1.

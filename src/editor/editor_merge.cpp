@@ -157,7 +157,7 @@ bool EditorMachine::isNodeUnsaved(const MutableDocument &document, const Documen
   return document.nodeStamp(node) > textMark_ || keptNodes_.contains(node.id());
 }
 
-bool EditorMachine::mergeOpenNote(const EntityPtr &note) {
+bool EditorMachine::mergeOpenNote(const ConstEntityPtr &note) {
   if (!note || !note->isContentLoaded() || s_.note.isInit || !s_.note.entity || s_.note.entity->id != note->id ||
       !s_.note.documentEditor || !s_.note.composer)
     return false;

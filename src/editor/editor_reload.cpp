@@ -135,7 +135,7 @@ void EditorMachine::reloadRead(EditorLayer kind, quint64 ticket, const std::shar
     QByteArray knownBefore = slot.known ? std::move(slot.known->second) : QByteArray();
     slot.known.emplace(layer->watch().revision(), done.text);
     // The note the undo was asked for, as the controller holds it now.
-    const EntityPtr note = s_.note.entity && done.note && s_.note.entity->id == done.note->id ? s_.note.entity : done.note;
+    const ConstEntityPtr note = s_.note.entity && done.note && s_.note.entity->id == done.note->id ? s_.note.entity : done.note;
     storeDiagramText(kind, note, done.text);
     notify(EditorChange::history);
     dropOffThread(std::move(done.text), std::move(done.historyBefore), std::move(done.historyAfter),
@@ -262,7 +262,7 @@ void EditorMachine::compared(EditorLayer kind, const QByteArray &text, quint64 r
     keepLocal(kind);
     // A layer that left the top meanwhile was not stored as it left: it is now.
     const auto &layer = diagramLayer(kind);
-    const EntityPtr &note = s_.note.entity;
+    const ConstEntityPtr &note = s_.note.entity;
     if (!waiting.onTop || s_.layers.mode == kind || !note || layer->watch().isStored()) return;
     storeDiagramText(kind, note, text, revision);
   });

@@ -151,7 +151,7 @@ void EditorMachine::historyStep(EditorLayer layer, int by) {
   historyChange(layer, s_.note.entity);
 }
 
-void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
+void EditorMachine::historyChange(EditorLayer layer, const ConstEntityPtr &note) {
   if (isDiagram(layer)) {
     DiagramTrack h = diagramHistory(s_.histories, layer);
     if (h.index < 0 || h.index >= h.list.size()) return;
@@ -208,7 +208,7 @@ std::pair<qsizetype, qsizetype> EditorMachine::commonEnds(const QList<DocumentNo
   return {front, back};
 }
 
-void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot) {
+void EditorMachine::applyTextSnapshot(const ConstEntityPtr &note, const MutableDocumentPtr &snapshot) {
   if (!s_.note.documentEditor || !s_.note.composer) {
     reInitEditor(note, snapshot);
     return;
@@ -231,7 +231,7 @@ void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QByteArray &json,
   pushDiagram(h, json, step, now(), delays().mergeWindow);
 }
 
-bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const std::optional<QByteArray> &data) {
+bool EditorMachine::resetDiagram(EditorLayer kind, const ConstEntityPtr &note, const std::optional<QByteArray> &data) {
   if (!isDiagram(kind)) return false;
   const QByteArray json = data.value_or(defaultDiagramData(kind));
   const bool flow = kind == EditorLayer::flow;

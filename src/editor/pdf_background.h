@@ -101,7 +101,7 @@ private:
 
   QPointer<NoteMachine> store_;
   QPointer<EditorMachine> em_;
-  std::shared_ptr<Entity> note_;
+  std::shared_ptr<const Entity> note_;
   QPointer<block_source::CloudFetcher> fetcher_;
   QTimer *timer_ = nullptr;
   std::unique_ptr<PdfRenderer> controller_;

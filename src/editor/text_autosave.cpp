@@ -45,7 +45,7 @@ void TextAutosave::onChange(bool textChanged) {
 
 void TextAutosave::autoSave(const std::optional<QString> &newTitle) {
   if (!editor_ || !editor_->note().entity) return;
-  const EntityPtr note = editor_->note().entity;
+  const ConstEntityPtr note = editor_->note().entity;
   const QString id = note->id;
   auto it = pending_.find(id);
   const bool scheduled = it != pending_.end();
@@ -166,7 +166,7 @@ void TextAutosave::store(const Pending &p, const QString *markdown, const std::o
   else if (open && !markdown) editor_->textSaved();
   if (openText) {
     if (caret) editor_->historyAdd(*markdown, *caret);
-    QTimer::singleShot(delays().heightCheck, this, [this, note = std::weak_ptr<Entity>(p.note)] {
+    QTimer::singleShot(delays().heightCheck, this, [this, note = std::weak_ptr<const Entity>(p.note)] {
       guarded(lcEditor, "height check", [&] {
         if (editor_ && editor_->note().entity && editor_->note().entity == note.lock()) checkHeightNeedUpdate();
       });

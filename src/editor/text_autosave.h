@@ -87,7 +87,7 @@ signals:
 
 private:
   struct Pending {
-    EntityPtr note;
+    ConstEntityPtr note;
     std::shared_ptr<DocumentEditor> editor;  // keeps the note's document
     std::shared_ptr<DocumentComposer> composer;
     bool text = false;

@@ -152,13 +152,13 @@ bool NoteArea::event(QEvent *event) {
 }
 
 NoteArea::Shown NoteArea::shownNow() const {
-  const EntityPtr open = noteMachine_ ? noteMachine_->state().currentEntity : nullptr;
+  const ConstEntityPtr open = noteMachine_ ? noteMachine_->state().currentEntity : nullptr;
   return open ? Shown{open->tags, open->isSecret, open->status} : Shown{};
 }
 
 void NoteArea::refreshNow() {
   shown_ = shownNow();
-  EntityPtr open = noteMachine_ ? noteMachine_->state().currentEntity : nullptr;
+  ConstEntityPtr open = noteMachine_ ? noteMachine_->state().currentEntity : nullptr;
   const bool ready = editorMachine_ && !editorMachine_->note().isInit && open && open->isContentLoaded();
   if (!ready) {
     failed_.reset();

@@ -88,7 +88,7 @@ void NotePage::scheduleGeometryRefresh() {
 bool NotePage::isCurrent() const { return !em_->note().pageObject.data() || em_->note().pageObject.data() == this; }
 
 void NotePage::measure() {
-  const EntityPtr &note = em_->note().entity;
+  const ConstEntityPtr &note = em_->note().entity;
   visibleWidth_ = int(em_->geometry().contentWidth) - (em_->requests().isSearchBarShow ? 235 : 0);
   tables_->refresh();
   visibleHeight_ = int(em_->geometry().contentHeight);
@@ -101,7 +101,7 @@ void NotePage::placeCanvas(const apptheme::AppTheme &theme, bool textOnTop) {
                   theme.colorScheme.surface);
   paintBg_->refresh();
   paintBoard_->refresh();
-  const EntityPtr &note = em_->note().entity;
+  const ConstEntityPtr &note = em_->note().entity;
   board_->refresh({.textWidth = textWidth_,
                    .onTop = textOnTop,
                    .titleFocused = isTitleFocused_,
@@ -290,7 +290,7 @@ void NotePage::placeLayers(bool) {
 }
 
 void NotePage::applyStack() {
-  const EntityPtr &note = em_->note().entity;
+  const ConstEntityPtr &note = em_->note().entity;
   const bool mindPresent = note && em_->isDiagramPresent(EditorLayer::mind);
   const QList<PageLayer> stack = note_page::layerStack(em_->layers().mode, mindPresent);
   const bool changed = stack != stack_;

@@ -186,7 +186,7 @@ void PageExport::finishPicture() {
 // ---- file ---------------------------------------------------------------------
 
 void PageExport::showExportFileDialog() {
-  const EntityPtr note = em_->note().entity;
+  const ConstEntityPtr note = em_->note().entity;
   if (!dialogs_ || !note || !nm_) return;
   const QString fileName = note->title + QLatin1Char('-') + note->id;
   static const QStringList formats{QStringLiteral("markdown"), QStringLiteral("txt")};
@@ -228,7 +228,7 @@ void PageExport::showPrintDialog() {
 // ---- information --------------------------------------------------------------
 
 void PageExport::showInfoDialog() {
-  const EntityPtr note = em_->note().entity;
+  const ConstEntityPtr note = em_->note().entity;
   if (!dialogs_ || !note) return;
   const qint64 words = em_->note().documentEditor ? page_export::documentWordCount(em_->note().documentEditor->document()) : 0;
   dialogs_->choose(QStringLiteral("详细信息"), {}, -1, this, [](std::optional<int>) {},

@@ -290,7 +290,7 @@ void PageGestures::growDown() { grow(Qt::Vertical); }
 void PageGestures::growRight() { grow(Qt::Horizontal); }
 
 void PageGestures::grow(Qt::Orientation direction) {
-  const EntityPtr note = em_->note().entity;
+  const ConstEntityPtr note = em_->note().entity;
   if (!note) return;
   const QString attribute = direction == Qt::Vertical ? QStringLiteral("height") : QStringLiteral("width");
   auto send = [this, id = note->id, attribute](int size) {

@@ -164,7 +164,7 @@ void PagePanels::stack(QWidget *fixedBottom) {
 
 void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
   frame_ = frame;
-  const EntityPtr &note = em_->note().entity;
+  const ConstEntityPtr &note = em_->note().entity;
   const bool text = frame.mode == EditorLayer::text;
   const QString tipText = em_->getPlaceholderText();
   const bool tipShown = !tipText.isEmpty();
@@ -244,7 +244,7 @@ void PagePanels::placeOnCanvas(const Frame &frame) {
     moveOnCanvas(tipProxy_, QPoint(kTipLeft + (menuOpen ? kTipMenuShift : 0), kTipTop));
   }
   titleProxy_->setZValue(double(s.size()) + 1);
-  const EntityPtr &note = em_->note().entity;
+  const ConstEntityPtr &note = em_->note().entity;
   const bool middle = note && note_page::versionClass(note->version).middle;
   // Where the text layer shows its title: switching layers never moves it.
   const int height = note_page::EditorBoard::titleFieldHeight(*title_);
@@ -302,10 +302,10 @@ QStringList PagePanels::topShown() const {
 
 void PagePanels::onLink(EmptyNoteHint::Link link) {
   using L = EmptyNoteHint::Link;
-  const EntityPtr note = em_->note().entity;
+  const ConstEntityPtr note = em_->note().entity;
   if (!note) return;
   auto switchTo = [&](EditorLayer layer) {
-    em_->switchMode(layer, {.entity = layer == EditorLayer::paint ? note : EntityPtr()});
+    em_->switchMode(layer, {.entity = layer == EditorLayer::paint ? note : ConstEntityPtr()});
     if (nm_) {
       NoteServices::of(*nm_).settings().switchBar(1);
       NoteServices::of(*nm_).settings().switchMenu(false);

@@ -159,7 +159,7 @@ void PageTaps::linkGo(const QString &address) {
     if (!store || !em) return;
     guarded(lcTaps, "note link", [&] {
       store->switchEntityOnly(id);
-      const EntityPtr note = store->state().currentEntity;
+      const ConstEntityPtr note = store->state().currentEntity;
       if (!note || note->id != id) {
         // The note could not be read: the note that was open comes back.
         refuse();

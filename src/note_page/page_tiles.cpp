@@ -51,7 +51,7 @@ void RenderListPanel::repaintAll() {
 }
 
 QString RenderListPanel::shownNotice() const {
-  const EntityPtr &note = em_->note().entity;
+  const ConstEntityPtr &note = em_->note().entity;
   if (!background_ || !note || note->bgFilePath.isEmpty()) return {};
   if (pages_ && !pages_->image(1).isNull()) return {};
   return background_->notice();

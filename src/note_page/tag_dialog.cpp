@@ -10,7 +10,7 @@
 
 Q_LOGGING_CATEGORY(lcTagDialog, "note_page.tag_dialog", QtWarningMsg)
 
-void TagDialog::open(DialogService &dialogs, ToastService *toasts, NoteMachine *store, const EntityPtr &note,
+void TagDialog::open(DialogService &dialogs, ToastService *toasts, NoteMachine *store, const ConstEntityPtr &note,
                      const QObject *owner) {
   QPointer<NoteMachine> keptStore(store);
   dialogs.input(
@@ -25,7 +25,7 @@ void TagDialog::open(DialogService &dialogs, ToastService *toasts, NoteMachine *
       {.maxLength = kMaxLength});
 }
 
-void TagDialog::submit(NoteMachine *store, const EntityPtr &note, const QString &tag) {
+void TagDialog::submit(NoteMachine *store, const ConstEntityPtr &note, const QString &tag) {
   if (tag.isEmpty() || !store) return;
   store->tagNote(note, tag.left(kMaxLength));
 }

@@ -18,8 +18,8 @@ class TagDialog {
 public:
   static constexpr int kMaxLength = 20;
   // Shows the dialog for `note`; the answer is dropped once `owner` is gone.
-  static void open(DialogService &dialogs, ToastService *toasts, NoteMachine *store, const EntityPtr &note,
+  static void open(DialogService &dialogs, ToastService *toasts, NoteMachine *store, const ConstEntityPtr &note,
                    const QObject *owner);
   // What "确定" does with the typed text.
-  static void submit(NoteMachine *store, const EntityPtr &note, const QString &tag);
+  static void submit(NoteMachine *store, const ConstEntityPtr &note, const QString &tag);
 };

@@ -96,7 +96,7 @@ void TagsRow::wheelEvent(QWheelEvent *event) {
   event->accept();
 }
 
-void removeNoteTag(NoteMachine &store, const std::shared_ptr<Entity> &note, const QString &tag) {
+void removeNoteTag(NoteMachine &store, const std::shared_ptr<const Entity> &note, const QString &tag) {
   if (note && note->tags.contains(tag)) {
     QStringList tags = note->tags;
     tags.removeOne(tag);

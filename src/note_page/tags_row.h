@@ -48,4 +48,4 @@ private:
 // without it and the removal is reported to the web service; then the tag
 // leaves the store's tag list unless another live note carries it, and the
 // index is written.
-void removeNoteTag(NoteMachine &store, const std::shared_ptr<Entity> &note, const QString &tag);
+void removeNoteTag(NoteMachine &store, const std::shared_ptr<const Entity> &note, const QString &tag);

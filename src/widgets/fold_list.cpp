@@ -75,7 +75,7 @@ bool FoldList::refresh() {
       const int i = noteRows_.value(id, -1);
       if (i < 0) continue;
       nav::NavRow &row = rows_[size_t(i)];
-      EntityPtr e = store->state().entityMap.value(row.id);
+      ConstEntityPtr e = store->state().entityMap.value(row.id);
       if (!e || !e->children.isEmpty() != row.hasChildren || e->isOpen != row.expanded || !childrenShown(i, *e)) {
         reshaped = true;
         break;

@@ -29,7 +29,7 @@ HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(p
   // shows the store's open note again.
   if (context_.noteMachine)
     connectGuarded(&NoteServices::of(*context_.noteMachine).sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
-      const EntityPtr open = context_.noteMachine->state().currentEntity;
+      const ConstEntityPtr open = context_.noteMachine->state().currentEntity;
       EditorMachine *em = context_.editorMachine;
       if (em && open && open->id == id && em->mergeOpenNote(open)) return;
       reopen();
@@ -177,7 +177,7 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
       later(delays().step, [this, id] {
         busy();
         NoteMachine *store = context_.noteMachine;
-        if (EntityPtr again = store->state().entityMap.value(id); again && context_.editorMachine)
+        if (ConstEntityPtr again = store->state().entityMap.value(id); again && context_.editorMachine)
           context_.editorMachine->reInit(again);
         store->refresh();
       });
@@ -233,7 +233,7 @@ void HomeActions::reopen() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   busy();
-  const EntityPtr open = store->state().currentEntity;
+  const ConstEntityPtr open = store->state().currentEntity;
   if (!open) {
     later(delays().step, [this] { loadOpen(); });
     return;
@@ -241,7 +241,7 @@ void HomeActions::reopen() {
   // Read on the note-read worker, as a note opened from the list: a large
   // note merged by a sync is not read on the window's thread.
   afterRead(open->id, [this, id = open->id](ReadLayers &&layers) {
-    const EntityPtr now = context_.noteMachine->state().currentEntity;
+    const ConstEntityPtr now = context_.noteMachine->state().currentEntity;
     loadOpen(now && now->id == id ? std::move(layers) : ReadLayers());
   });
 }

@@ -25,7 +25,7 @@ void FoldItem::appendRows(const NoteMachine &store, const QString &id, int level
     int level;
     qsizetype next;  // the next child to visit
   };
-  auto add = [&](const EntityPtr &e, int lv) -> const Entity * {
+  auto add = [&](const ConstEntityPtr &e, int lv) -> const Entity * {
     listed.insert(e->id);
     NavRow row;
     row.kind = RowKind::note;
@@ -39,7 +39,7 @@ void FoldItem::appendRows(const NoteMachine &store, const QString &id, int level
     out.push_back(std::move(row));
     return e.get();
   };
-  EntityPtr root = store.state().entityMap.value(id);
+  ConstEntityPtr root = store.state().entityMap.value(id);
   if (!root || listed.contains(id)) return;
   std::vector<Frame> stack{{add(root, level), level, 0}};
   while (!stack.empty()) {
@@ -50,7 +50,7 @@ void FoldItem::appendRows(const NoteMachine &store, const QString &id, int level
     }
     const QString &childId = top.note->children[top.next++];
     if (listed.contains(childId)) continue;  // listed already: a cycle or a second parent
-    EntityPtr child = store.state().entityMap.value(childId);
+    ConstEntityPtr child = store.state().entityMap.value(childId);
     if (!child) continue;
     const int lv = top.level + 1;
     stack.push_back({add(child, lv), lv, 0});
@@ -80,10 +80,10 @@ std::vector<NavRow> buildRows(const NoteMachine &store, Sections sections) {
   QSet<QString> listed;
   listed.reserve(store.state().foldList.size() * 2);
   for (const QString &id : store.state().foldList) {
-    EntityPtr e = store.state().entityMap.value(id);
+    ConstEntityPtr e = store.state().entityMap.value(id);
     if (!e || e->status != 0) continue;
     // A note shows under a live parent; one whose parent is missing shows here.
-    if (const EntityPtr parent = e->parent.isEmpty() ? nullptr : store.state().entityMap.value(e->parent);
+    if (const ConstEntityPtr parent = e->parent.isEmpty() ? nullptr : store.state().entityMap.value(e->parent);
         parent && parent->status == 0)
       continue;
     FoldItem::appendRows(store, id, 0, rows, listed);
@@ -119,7 +119,7 @@ QString toTopMessage(const Entity &note) {
 
 DropDecision decideDrop(const NoteMachine &store, const QString &draggedId, const QString &targetId) {
   DropDecision d;
-  EntityPtr note = store.state().entityMap.value(draggedId);
+  ConstEntityPtr note = store.state().entityMap.value(draggedId);
   if (!note || !canAccept(store, draggedId, targetId)) return d;
   if (targetId.isEmpty()) {
     d.kind = DropDecision::confirmToTop;

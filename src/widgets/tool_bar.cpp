@@ -143,7 +143,7 @@ ToolBar::ToolBar(const AppContext &context, HomeActions *actions, QWidget *paren
   on(more_, [this] { openMenu(); });
 }
 
-EntityPtr ToolBar::note() const {
+ConstEntityPtr ToolBar::note() const {
   NoteMachine *store = context_.noteMachine;
   if (!store || !store->state().currentEntity || !store->getEntityById(store->state().curEntityId)) return nullptr;
   return store->state().currentEntity;
@@ -152,7 +152,7 @@ EntityPtr ToolBar::note() const {
 void ToolBar::refresh(bool narrow, bool portrait) {
   narrow_ = narrow;
   portrait_ = portrait;
-  const EntityPtr n = note();
+  const ConstEntityPtr n = note();
   recycle_ = n && n->status == 1;
   const apptheme::AppTheme t = themeOf(context_.theme);
   const QColor surface = t.colorScheme.surface, secondary = t.colorScheme.secondary;
@@ -222,7 +222,7 @@ void ToolBar::switchToText() {
 void ToolBar::switchToPaint() {
   EditorMachine *em = context_.editorMachine;
   NoteMachine *store = context_.noteMachine;
-  const EntityPtr n = note();
+  const ConstEntityPtr n = note();
   if (!em || !store || !n) return;
   em->switchMode(kPaint, {.entity = n});
   NoteServices::of(*store).settings().switchBar(1);
@@ -284,7 +284,7 @@ void ToolBar::exportRequest(bool toFile, const QString &type) {
 // ---- the tool menu -----------------------------------------------------------------
 
 QList<ToolMenuItem> ToolBar::menuItems() const {
-  const EntityPtr n = note();
+  const ConstEntityPtr n = note();
   if (!n) return {};
   if (n->status == 1)
     return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记"), QString()},
@@ -332,7 +332,7 @@ void ToolBar::handle(const QString &value) {
   }
   NoteMachine *store = context_.noteMachine;
   EditorMachine *em = context_.editorMachine;
-  const EntityPtr n = note();
+  const ConstEntityPtr n = note();
   if (!store || !em || !n) return;
   const QString id = n->id;
   if (n->status == 1) {
@@ -420,7 +420,7 @@ QMenu *ToolBar::openMenu() {
 // ---- a background PDF ---------------------------------------------------------------
 
 void ToolBar::insertFileAndShow() {
-  const EntityPtr n = note();
+  const ConstEntityPtr n = note();
   if (!n) return;
   const QString id = n->id;
   file::askOpenFileName(QStringLiteral("选择PDF文件"), {QStringLiteral("pdf")}, this,
@@ -432,7 +432,7 @@ void ToolBar::insertFileAndShow() {
 
 void ToolBar::insertChosenFile(const QString &noteId, const QString &path) {
   NoteMachine *store = context_.noteMachine;
-  const EntityPtr n = note();
+  const ConstEntityPtr n = note();
   // The open note changed while the dialog was open: nothing to do.
   if (!store || !n || n->id != noteId) return;
   const qint64 size = QFileInfo(path).size();
@@ -461,7 +461,7 @@ void ToolBar::linkChosenFile(const QString &noteId, const QString &path, qint64 
   NoteServices::of(*store).sync().updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
   if (context_.editorMachine) context_.editorMachine->backgroundInserted(noteId, bg);
   // The note is shown again only when it is still the open one.
-  const EntityPtr open = note();
+  const ConstEntityPtr open = note();
   if (actions_ && open && open->id == noteId) actions_->reopen();
   if (NoteServices::of(*store).sync().verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
   if (megabytes > 1024) {

@@ -97,7 +97,7 @@ public:
   void insertFileAndShow();
 
 private:
-  EntityPtr note() const;
+  ConstEntityPtr note() const;
   // After a request: refresh when the text layer is on top, else switch to it.
   void toText(bool rememberLayer);
   void exportRequest(bool file, const QString &type);

@@ -1,3 +1,4 @@
+#include "dataMachine/machine_testing.h"
 #include "app/app_shell.h"
 #include "dataMachine/note_services.h"
 #include "app/app_root.h"
@@ -330,7 +331,7 @@ TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
   f.close();
   stored["paint"] = "garbage";
   file::writeAbsolute(path, QByteArray::fromStdString(stored.dump()));
-  store().state().entityMap.value(id)->clearContent();
+  NoteMachineTesting::record(store(), id)->clearContent();
   const size_t before = toasts->cards().size();
 
   em->setIsInit(true);

@@ -1,3 +1,4 @@
+#include "dataMachine/machine_testing.h"
 #include "store_fixture.h"
 #include "dataMachine/note_services.h"
 #include "support/fake_service.h"
@@ -30,7 +31,7 @@ protected:
 }  // namespace
 
 TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
-  EntityPtr note = m->addEntity(1);
+  ConstEntityPtr note = m->addEntity(1);
   ASSERT_TRUE(note);
   fake.setAiAnswer(QStringLiteral("一"));
   QVariantMap r = call([&](auto done) { NoteServices::of(*m).assistant().askTextGeneration(note, QStringLiteral("问一"), done); });
@@ -57,9 +58,9 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
 }
 
 TEST_F(AiTest, DamagedConversationIsNeitherSentNorOverwritten) {
-  EntityPtr note = m->addEntity(1);
+  ConstEntityPtr note = m->addEntity(1);
   const OJson damaged = OJson::array({{{"role", "system"}, {"content", 5}}});
-  note->update({.messages = damaged});
+  NoteMachineTesting::inMemory(note).update({.messages = damaged});
   const QVariantMap r = call([&](auto done) { NoteServices::of(*m).assistant().askTextGeneration(note, QStringLiteral("问"), done); });
   ASSERT_EQ(r.value("status"), "OK");
   EXPECT_EQ(sentMessages(0), Assistant::askMessages(OJson::array(), "问"));

@@ -125,7 +125,7 @@ TEST_F(StoreTest, AChangeByIdUpdatesTheRecordsItNamesAndWritesThem) {
   };
   const struct {
     const char *name;
-    std::function<StoreChange(const EntityPtr &a, const EntityPtr &fresh)> change;
+    std::function<StoreChange(const ConstEntityPtr &a, const EntityPtr &fresh)> change;
     bool ok;
     QList<Expect> expected;
   } cases[] = {
@@ -156,7 +156,7 @@ TEST_F(StoreTest, AChangeByIdUpdatesTheRecordsItNamesAndWritesThem) {
   QObject::connect(m.get(), &NoteMachine::notesChanged,
                    [&](const QStringList &ids) { told.unite(QSet(ids.cbegin(), ids.cend())); });
   for (const auto &k : cases) {
-    const EntityPtr a = m->addEntity(-1, {.title = QStringLiteral("A")});
+    const ConstEntityPtr a = m->addEntity(-1, {.title = QStringLiteral("A")});
     auto fresh = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = QStringLiteral("F")});
     m->waitForWrites();
     told.clear();

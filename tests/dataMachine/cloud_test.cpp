@@ -1,3 +1,4 @@
+#include "dataMachine/machine_testing.h"
 #include "cloud_fixture.h"
 #include "dataMachine/note_services.h"
 
@@ -49,7 +50,7 @@ protected:
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
     return result;
   }
-  int sync(const EntityPtr &note) {
+  int sync(const ConstEntityPtr &note) {
     std::optional<int> changed;
     NoteServices::of(*m).sync().entityFileSync(note, [&](int n) { changed = n; });
     EXPECT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
@@ -280,8 +281,8 @@ TEST_F(CloudFilesTest, NotePicturesAreUploadedAndTheirLinksRewritten) {
                               .replace("<B>", "{FILE}/" + b)
                               .replace("<M>", "{FILE}/gone.png")
                               .replace("<U>", "{FILE}/../" + a);
-  EntityPtr note = m->addEntity(-1, {.title = "图"});
-  note->update({.content = content});
+  ConstEntityPtr note = m->addEntity(-1, {.title = "图"});
+  NoteMachineTesting::inMemory(note).update({.content = content});
   EXPECT_EQ(sync(note), 2);
   EXPECT_EQ(fake.requestsTo("/upload").size(), 2);
   EXPECT_TRUE(note->content->startsWith(QString("![一]({FILE}/%1||%2%1) and ![二]({FILE}/%3||2||%2%3)\n\n").arg(a, remote, b)));
@@ -295,9 +296,9 @@ TEST_F(CloudFilesTest, NotePicturesAreUploadedAndTheirLinksRewritten) {
 
 TEST_F(CloudFilesTest, AFailedPictureUploadKeepsItsLinkForTheNextRun) {
   const QString a = stored("A").section("||", 0, 0);
-  EntityPtr note = m->addEntity(-1, {.title = "图"});
+  ConstEntityPtr note = m->addEntity(-1, {.title = "图"});
   const QString content = "![一]({FILE}/" + a + ")\n\n";
-  note->update({.content = content});
+  NoteMachineTesting::inMemory(note).update({.content = content});
   fake.script("/upload", {Fault::none, 403, "<Error/>"});
   EXPECT_EQ(sync(note), 0);
   EXPECT_EQ(*note->content, content);
@@ -313,14 +314,14 @@ TEST_F(CloudFilesTest, AFailedPictureUploadKeepsItsLinkForTheNextRun) {
 // as the store holds it: the bytes of a failed write are newer than its file.
 TEST_F(CloudFilesTest, TheScanReadsTheNotesAsTheStoreHoldsThem) {
   const QString a = stored("A").section("||", 0, 0);
-  EntityPtr note = m->addEntity(-1, {.title = "图"});
+  ConstEntityPtr note = m->addEntity(-1, {.title = "图"});
   m->addEntity(-1, {.title = "另一篇"});
   ASSERT_TRUE(m->waitForWrites());
   file::testing::setWritesFail(true);
   m->saveEditedEntity(note, {.content = "![一]({FILE}/" + a + ")\n\n"});
   EXPECT_FALSE(m->waitForWrites());
   file::testing::setWritesFail(false);
-  note->clearContent();  // its file still holds no link
+  NoteMachineTesting::inMemory(note).clearContent();  // its file still holds no link
   std::optional<int> changed;
   NoteServices::of(*m).sync().allFileSync([&](int n) { changed = n; });
   ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
@@ -333,7 +334,7 @@ TEST_F(CloudFilesTest, TheScanReadsTheNotesAsTheStoreHoldsThem) {
 TEST_F(CloudFilesTest, AScanWhoseStoreGoesAnswersNothing) {
   const QString a = stored("A").section("||", 0, 0);
   for (int i = 0; i < 300; ++i) {
-    EntityPtr note = m->addEntity(-1, {.title = QString("图 %1").arg(i)});
+    ConstEntityPtr note = m->addEntity(-1, {.title = QString("图 %1").arg(i)});
     m->saveEditedEntity(note, {.content = QString(2000, u'字') + "\n\n![一]({FILE}/" + a + ")\n\n"});
   }
   ASSERT_TRUE(m->waitForWrites());
@@ -362,10 +363,10 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
     return link;
   };
   const QString pic = storedOffline("P", "png"), pdf = storedOffline("%PDF", "pdf");
-  EntityPtr note = m->addEntity(-1, {.title = "图"});
+  ConstEntityPtr note = m->addEntity(-1, {.title = "图"});
   m->saveEditedEntity(note, {.content = "![p]({FILE}/" + pic + ")\n\n"});
   m->saveEditedEntity(note, {.bgFilePath = "{FILE}/" + pdf + "||4"});
-  if (note->id != m->state().curEntityId) note->clearContent();  // read from its file, off the window's thread
+  if (note->id != m->state().curEntityId) NoteMachineTesting::inMemory(note).clearContent();  // read from its file, off the window's thread
   setUserFields(*m, {{"cloud", true}});
 
   std::optional<SyncRunResult> result;
@@ -376,7 +377,7 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !NoteServices::of(*m).sync().isFileSyncing(); }, 30000));
   EXPECT_EQ(NoteServices::of(*m).sync().fileSyncProgress(), qMakePair(1, 1));
   const QString remote = fake.url() + "/files/u1/";
-  EntityPtr after = m->getEntityDetailById(note->id);
+  ConstEntityPtr after = m->getEntityDetailById(note->id);
   EXPECT_EQ(*after->content, "![p]({FILE}/" + pic + "||" + remote + pic + ")\n\n");
   EXPECT_EQ(after->bgFilePath, "{FILE}/" + pdf + "||4||" + remote + pdf);
   EXPECT_TRUE(fake.objects().has("u1/" + pic));

@@ -315,7 +315,7 @@ TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
   QObject::connect(m.get(), &NoteMachine::notesChanged, m.get(), [&](const QStringList &ids) {
     if (!ids.contains("a-1") || edited) return;
     QTimer::singleShot(0, m.get(), [&] {
-      const EntityPtr open = m->state().currentEntity;
+      const ConstEntityPtr open = m->state().currentEntity;
       m->saveEditedEntity(open, {.content = "new first line\n\n" + *open->content});
       edited = true;
     });

@@ -187,7 +187,7 @@ TEST_F(StoreTest, EveryFileOfTheDataFolderIsItsOwnersAlone) {
 
   auto m = load();
   m->saveEditedEntity(m->getEntityDetailById("a-1"), {.content = QStringLiteral("edited\n\n")});
-  EntityPtr b = m->addEntity(-1, {.title = "B"});
+  ConstEntityPtr b = m->addEntity(-1, {.title = "B"});
   const QString copied = NoteServices::of(*m).storedFiles().saveWithoutUploadFile(base + "/in/a.pdf");
   const QString recording = NoteServices::of(*m).storedFiles().newRecordingFile().section("||", 0, 0);
   const QString picture = file::saveImage(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png", "PNG");

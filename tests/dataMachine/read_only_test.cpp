@@ -67,11 +67,11 @@ protected:
     ASSERT_TRUE(m->state().errorTxt.isEmpty()) << m->state().errorTxt.toStdString();
   }
   void TearDown() override { makeWritable(); }
-  EntityPtr add(const QString &title, const QString &parent = QString()) {
+  ConstEntityPtr add(const QString &title, const QString &parent = QString()) {
     return m->addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = title});
   }
   NoteServices::Owned m;
-  EntityPtr a, a1, a2, b, c;
+  ConstEntityPtr a, a1, a2, b, c;
 };
 }  // namespace
 

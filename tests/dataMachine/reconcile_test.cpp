@@ -83,7 +83,7 @@ TEST_F(SyncTest, AnEditWhoseIndexWriteWasLostStillSyncs) {
   QString id;
   {
     auto m = machine();
-    EntityPtr n = m->addEntity(-1, {.title = "笔记"});
+    ConstEntityPtr n = m->addEntity(-1, {.title = "笔记"});
     id = n->id;
     ASSERT_TRUE(m->saveEditedEntity(n, {.content = QStringLiteral("第一版")}));
     ASSERT_TRUE(run(*m).ok);
@@ -112,7 +112,7 @@ TEST_F(SyncTest, AnEditWhoseIndexWriteWasLostStillSyncs) {
   QFile::remove(data + "/" + indexFile);
   auto other = machine();
   ASSERT_TRUE(run(*other).ok);
-  EntityPtr got = other->getEntityDetailById(id);
+  ConstEntityPtr got = other->getEntityDetailById(id);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->content, QStringLiteral("崩溃前的第二版"));
 }

@@ -1,5 +1,6 @@
 // Damaged, copied and unusual data folders: nothing crashes, hangs, writes
 // outside the data folder or replaces another note.
+#include "dataMachine/machine_testing.h"
 #include "store_fixture.h"
 
 #include <QFileInfo>
@@ -133,8 +134,8 @@ TEST_F(RobustnessTest, LinksLeadingOutOfTheDataFolderAreNotFollowed) {
   EXPECT_EQ(failed.count(), 1);
   m->toggleFav("b-1");
   m->setToSecret(m->getEntityById("b-1"), true);
-  EntityPtr full = m->state().entityMap.value("b-1");
-  full->content = QStringLiteral("would be written outside");
+  ConstEntityPtr full = m->state().entityMap.value("b-1");
+  NoteMachineTesting::inMemory(full).content = QStringLiteral("would be written outside");
   failed.clear();
   EXPECT_FALSE(m->updateEntity("b-1", {.title = QStringLiteral("changed")}));
   EXPECT_EQ(failed.count(), 1);

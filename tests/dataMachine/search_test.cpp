@@ -96,13 +96,12 @@ TEST_F(SearchTest, TextSearchSeesWhatTheStoreHolds) {
   writeJson("db.json", index({flow, held, edited, none}));
   m = load();
   WriterHold hold;
-  EntityPtr queued = m->getEntityDetailById("n-held");
-  queued->update({.content = QStringLiteral("a NEEDLE queued"), .updateTime = 400});
-  ASSERT_TRUE(m->writeNote(queued, NoteWrite::layer));
+  ConstEntityPtr queued = m->getEntityDetailById("n-held");
+  ASSERT_TRUE(m->saveEditedEntity(queued, {.content = QStringLiteral("a NEEDLE queued"), .updateTime = 400}, NoteWrite::layer));
   m->unloadNote(queued);
   ASSERT_FALSE(queued->isContentLoaded());
   m->switchEntityOnly("n-edit");
-  m->state().currentEntity->content = QStringLiteral("needle only in memory");
+  NoteMachineTesting::record(*m, m->state().curEntityId)->content = QStringLiteral("needle only in memory");
 
   m->search().find("Needle");
   ASSERT_TRUE(finished());
@@ -123,7 +122,7 @@ TEST_F(SearchTest, EachSearchSeesTheLiveNotesAsTheyAreThen) {
   // Binned, tagged no more, a new note and one back from the bin.
   m->deleteEntity(m->getEntityById("n-todo"), false);
   ASSERT_TRUE(m->updateEntity("n-tag", {.tags = QStringList{}}));
-  const EntityPtr added = m->addEntity(0);
+  const ConstEntityPtr added = m->addEntity(0);
   ASSERT_TRUE(added);
   ASSERT_TRUE(m->updateEntity(added->id, {.title = QStringLiteral("todo too"), .updateTime = 500}));
   m->search().find("todo");
@@ -221,11 +220,11 @@ TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
   QSignalSpy spy(&m->search(), &NoteSearch::rowsChanged);
   m->search().placeAfterChange("n-other");
   EXPECT_EQ(spy.count(), 0);
-  m->state().entityMap.value("n-mind")->update({.title = "edited"});
+  NoteMachineTesting::record(*m, "n-mind")->update({.title = "edited"});
   m->search().placeAfterChange("n-mind");
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(ids().first(), "n-mind");
-  m->state().entityMap.value("n-tag")->title = "renamed";
+  NoteMachineTesting::record(*m, "n-tag")->title = "renamed";
   m->search().refreshTexts();
   EXPECT_EQ(m->search().rows()[ids().indexOf("n-tag")].title, "renamed");
 }
@@ -234,7 +233,7 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   m->setCurFoldType("RECYCLE");
   m->setCurTag("x");
   const qint64 stamp = readJson("db.json")["lastUpdateTime"].is_number() ? readJson("db.json")["lastUpdateTime"].get<qint64>() : -1;
-  EntityPtr old = m->state().currentEntity;
+  ConstEntityPtr old = m->state().currentEntity;
   ASSERT_TRUE(old && old->isContentLoaded());
   m->switchEntity("n-todo");
   EXPECT_FALSE(old->isContentLoaded());
@@ -259,7 +258,7 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
 }
 
 TEST_F(SearchTest, OpeningTheOpenNoteAgainKeepsItsLoadedRecord) {
-  EntityPtr open = m->state().currentEntity;
+  ConstEntityPtr open = m->state().currentEntity;
   ASSERT_TRUE(open && open->isContentLoaded());
   const QString content = *open->content;
   m->switchEntityOnly(m->state().curEntityId);

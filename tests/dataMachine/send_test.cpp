@@ -75,7 +75,7 @@ TEST_F(SendTest, ExtraAttributesOneAtATime) {
 }
 
 TEST_F(SendTest, ReplySyncTimeBecomesTheNotesUpdateTime) {
-  EntityPtr note = m->addEntity(-1, {.title = "x"});
+  ConstEntityPtr note = m->addEntity(-1, {.title = "x"});
   ASSERT_TRUE(note);
   struct Case {
     const char *what;
@@ -130,7 +130,7 @@ TEST_F(SendTest, BodiesOfTheFlagsTagsAndDeletions) {
 }
 
 TEST_F(SendTest, RefusalsAndFailuresSendNothingAgainAndChangeNothing) {
-  EntityPtr note = m->addEntity(-1, {.title = "x"});
+  ConstEntityPtr note = m->addEntity(-1, {.title = "x"});
   const qint64 before = note->updateTime;
   // The service fails: the client's message, the note untouched, nothing repeated.
   for (const FakeService::Reply &r : {FakeService::Reply{Fault::none, 500, "{}"}, FakeService::Reply{Fault::html},

@@ -1,3 +1,4 @@
+#include "dataMachine/machine_testing.h"
 #include "store_fixture.h"
 #include "dataMachine/note_services.h"
 
@@ -321,7 +322,7 @@ TEST_F(StoreTest, MissingNoteFileGivesNoneAndErrorText) {
   writeJson("db.json", index({a}));
   auto m = load();
   QFile::remove(data + "/entity/a-1.json");
-  m->state().entityMap.value("a-1")->clearContent();
+  NoteMachineTesting::record(*m, "a-1")->clearContent();
   EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
   EXPECT_EQ(m->state().errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理 entityVos has this entity"));
   EXPECT_EQ(m->getEntityDetailById("nope"), nullptr);
@@ -342,7 +343,7 @@ TEST_F(StoreTest, UndecodableNoteFileGivesErrorText) {
   for (const QByteArray &bytes : cases) {
     SCOPED_TRACE(bytes.toStdString());
     write("entity/a-1.json", bytes);
-    m->state().entityMap.value("a-1")->clearContent();
+    NoteMachineTesting::record(*m, "a-1")->clearContent();
     m->setErrorTxt();
     EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
     EXPECT_EQ(m->state().errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理"));
@@ -518,7 +519,7 @@ TEST_F(StoreTest, IndexTextMatchesTheJsonWriter) {
   const QString tricky[] = {"quote \" back \\ slash", "tab\tnew\nline\r\b\f", QString(QChar(0x01)) + QChar(0x1f),
                             QString::fromUtf8("中文 😀 émoji"), QString(QChar(0xD800)) + "lone", "del \x7f"};
   for (const QString &t : tricky) {
-    const EntityPtr e = m->addEntity(-1);
+    const ConstEntityPtr e = m->addEntity(-1);
     ASSERT_TRUE(e);
     ASSERT_TRUE(m->updateEntity(e->id, {.title = t, .tags = QStringList{t}}));
     m->addTag(t);

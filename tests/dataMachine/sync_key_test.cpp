@@ -23,7 +23,7 @@ protected:
     m.reset();
   }
   static QString contentOf(NoteMachine &m, const QString &id) {
-    EntityPtr e = m.getEntityDetailById(id);
+    ConstEntityPtr e = m.getEntityDetailById(id);
     return e && e->content ? *e->content : QString();
   }
   // Whether every encrypted paragraph and summary the service holds opens
@@ -67,7 +67,7 @@ TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
   // Device A holds the account's notes under the right password.
   auto a = start("A");
   NoteServices::of(*a).sync().setMd5key("secret1");
-  EntityPtr fromA = a->addEntity(-1, {.title = QStringLiteral("A 的笔记")});
+  ConstEntityPtr fromA = a->addEntity(-1, {.title = QStringLiteral("A 的笔记")});
   ASSERT_TRUE(a->saveEditedEntity(fromA, {.content = QStringLiteral("A 写的文字")}));
   ASSERT_TRUE(run(*a).ok);
   close(a);
@@ -76,7 +76,7 @@ TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
   auto b = start("B");
   ASSERT_TRUE(b->setSyncDigest(EncryptData::generateMD5("wrong99")));
   EXPECT_FALSE(NoteServices::of(*b).sync().isKeyChecked());
-  EntityPtr fromB = b->addEntity(-1, {.title = QStringLiteral("B 的笔记")});
+  ConstEntityPtr fromB = b->addEntity(-1, {.title = QStringLiteral("B 的笔记")});
   const QString mine = fromB->id;
   ASSERT_TRUE(b->saveEditedEntity(fromB, {.content = QStringLiteral("B 写的文字")}));
   close(b);
@@ -153,7 +153,7 @@ TEST_F(SyncKeyTest, NotesSentUnderARefusedKeyAreSentAgain) {
   auto m = start("B");
   // Checked against what the account held then (a stale check), then a batch tells.
   NoteServices::of(*m).sync().setMd5key("wrong99");
-  EntityPtr mine = m->addEntity(-1, {.title = QStringLiteral("本机")});
+  ConstEntityPtr mine = m->addEntity(-1, {.title = QStringLiteral("本机")});
   ASSERT_TRUE(m->saveEditedEntity(mine, {.content = QStringLiteral("本机的文字")}));
   EXPECT_EQ(run(*m).msg, SyncService::keyRefusedText());
   EXPECT_FALSE(serviceOpensWith("secret1"));

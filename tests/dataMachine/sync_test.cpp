@@ -62,8 +62,8 @@ TEST_F(SyncTest, OperationsAnswerThePreconditionWithoutSending) {
 TEST_F(SyncTest, TwoDataFoldersSyncThroughTheService) {
   {
     auto m = machine();
-    EntityPtr top = m->addEntity(-1, {.title = "顶层"});
-    EntityPtr child = m->addEntity(0, {.parentId = top->id, .title = "子笔记"});
+    ConstEntityPtr top = m->addEntity(-1, {.title = "顶层"});
+    ConstEntityPtr child = m->addEntity(0, {.parentId = top->id, .title = "子笔记"});
     ASSERT_TRUE(m->saveEditedEntity(child, {.content = QStringLiteral("机密段落\n\n第二段")}));
     m->toggleFav(top->id);
     m->deleteEntity(m->getEntityById(m->addEntity(-1, {.title = "废纸"})->id), false);
@@ -94,14 +94,14 @@ TEST_F(SyncTest, TwoDataFoldersSyncThroughTheService) {
   EXPECT_TRUE(r.ok) << r.msg.toStdString();
   for (const QString &id : onService) {
     const Json n = *fake.notes().note(account(), id);
-    EntityPtr e = fresh->getEntityDetailById(id);
+    ConstEntityPtr e = fresh->getEntityDetailById(id);
     ASSERT_TRUE(e) << id.toStdString();
     EXPECT_EQ(e->title.toStdString(), n["title"].get<std::string>());
     EXPECT_EQ(e->updateTime, n["updateTime"].get<qint64>()) << e->title.toStdString() << " " << n.dump().substr(0, 300);
   }
-  EntityPtr child;
+  ConstEntityPtr child;
   for (const QString &id : fresh->state().allNoteList)
-    if (EntityPtr e = fresh->getEntityDetailById(id); e && e->title == "子笔记") child = e;
+    if (ConstEntityPtr e = fresh->getEntityDetailById(id); e && e->title == "子笔记") child = e;
   ASSERT_TRUE(child);
   EXPECT_EQ(child->content, QString("机密段落\n\n第二段"));
   ConstEntityPtr top = fresh->getEntityById(child->parent);
@@ -408,7 +408,7 @@ TEST_F(SyncTest, MergeRules) {
   const QVariantMap r = call([&](auto d) { NoteServices::of(*m).sync().getNotesNewApi({"new-old", "new-now", "a", "b", "never-here", "c"}, d); });
   ASSERT_EQ(r.value("status"), "OK");
   EXPECT_EQ(r.value("merged"), 6);
-  EntityPtr ea = m->getEntityDetailById("a");
+  ConstEntityPtr ea = m->getEntityDetailById("a");
   EXPECT_EQ(ea->content, QString("一\n\n"));
   EXPECT_EQ(ea->height, Entity::kDefaultHeight);
   EXPECT_EQ(ea->width, Entity::kDefaultWidth);
@@ -423,7 +423,7 @@ TEST_F(SyncTest, MergeRules) {
   // Merged notes other than the open one give up their layers.
   EXPECT_FALSE(m->getEntityById("new-old")->isContentLoaded());
   EXPECT_EQ(m->getEntityById("new-old")->version, "");
-  EntityPtr now = m->getEntityDetailById("new-now");
+  ConstEntityPtr now = m->getEntityDetailById("new-now");
   EXPECT_EQ(now->version, "2.7.0");
   EXPECT_EQ(now->height, Entity::kDefaultHeight);
   EXPECT_GE(now->updateTime, t0);  // no syncTime: now
@@ -509,9 +509,8 @@ TEST_F(SyncTest, ANoteWrittenBeforeItsMergeIsTakenIsMergedOverItsNewState) {
   int exchanges = 0;
   QObject::connect(&NoteServices::of(*m).sync(), &SyncService::aboutToExchange, [&](const QString &) {
     if (++exchanges != 2) return;
-    const EntityPtr e = m->state().currentEntity;
-    e->mode = QStringLiteral("PAINT");
-    ASSERT_TRUE(m->writeNote(e, NoteWrite::layer));
+    const ConstEntityPtr e = m->state().currentEntity;
+    ASSERT_TRUE(m->saveEditedEntity(e, {.mode = QStringLiteral("PAINT"), .updateTime = e->updateTime}, NoteWrite::layer));
   });
   Json a2 = returned("a");
   a2["title"] = "云端标题";
@@ -539,7 +538,7 @@ TEST_F(SyncTest, SingleNoteExchange) {
   EXPECT_EQ(call([&](auto d) { NoteServices::of(*m).sync().getDockNewApi("a", d); }).value("status"), "OK");
   EXPECT_EQ(bodies("/doc/save").last()["height"], Entity::kDefaultHeight);
   // The service's version is the newer one: it replaces title and text.
-  EntityPtr e = m->getEntityDetailById("a");
+  ConstEntityPtr e = m->getEntityDetailById("a");
   EXPECT_EQ(e->title, "云端");
   EXPECT_EQ(e->content, QString("云端正文"));
 
@@ -583,7 +582,7 @@ TEST_F(SyncTest, ASignOutDuringTheRunEndsItBeforeTheNextMerge) {
 
 TEST_F(SyncTest, ANoteOverOneMegabyteSyncs) {
   auto m = machine();
-  EntityPtr big = m->addEntity(-1, {.title = "长笔记"});
+  ConstEntityPtr big = m->addEntity(-1, {.title = "长笔记"});
   QString text;
   while (text.size() < 300'000) text += QStringLiteral("一段很长的文字，");
   ASSERT_TRUE(m->saveEditedEntity(big, {.content = text + "\n\n" + text}));
@@ -597,7 +596,7 @@ TEST_F(SyncTest, ANoteOverOneMegabyteSyncs) {
 
 TEST_F(SyncTest, TheChangeSendsReachTheNextFullSyncOfAnotherDevice) {
   auto m = machine();
-  EntityPtr n = m->addEntity(-1, {.title = "共享"});
+  ConstEntityPtr n = m->addEntity(-1, {.title = "共享"});
   ASSERT_TRUE(m->saveEditedEntity(n, {.content = QStringLiteral("第一段\n\n第二段")}));
   ASSERT_TRUE(run(*m).ok);
   const qint64 synced = m->getEntityById(n->id)->updateTime;
@@ -711,8 +710,8 @@ TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
   ASSERT_TRUE(m->guides().ids().contains(guide));
   const QString before = m->getEntityById(guide)->askParentId;
   // Notes put first on the top level renumber the notes after them.
-  const EntityPtr made = m->addEntity(-1, {.title = "新的"});
-  const EntityPtr other = m->addEntity(-1, {.title = "又一个"});
+  const ConstEntityPtr made = m->addEntity(-1, {.title = "新的"});
+  const ConstEntityPtr other = m->addEntity(-1, {.title = "又一个"});
   ASSERT_TRUE(m->moveEntity(made, nullptr));
   ASSERT_TRUE(m->moveEntity(other, nullptr));
   ASSERT_EQ(m->state().foldList.indexOf(guide), 2);

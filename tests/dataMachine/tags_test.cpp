@@ -51,7 +51,7 @@ TEST_F(TagsTest, TagList) {
 TEST_F(TagsTest, TaggingANoteIsOneChange) {
   QSignalSpy lists(m.get(), &NoteMachine::listsChanged);
   QSignalSpy notes(m.get(), &NoteMachine::notesChanged);
-  const EntityPtr b = m->state().entityMap.value("b-1");
+  const ConstEntityPtr b = m->state().entityMap.value("b-1");
   ASSERT_TRUE(b);
   EXPECT_TRUE(m->tagNote(b, "新"));
   EXPECT_EQ(b->tags, QStringList{"新"});

@@ -67,12 +67,12 @@ protected:
 
 TEST_F(TreeOrderTest, BothDevicesShowTheOrderTheTreeWasMadeIn) {
   auto a = device("A");
-  EntityPtr one = a->addEntity(-1, {.title = QStringLiteral("一")});
-  EntityPtr two = a->addEntity(-1, {.title = QStringLiteral("二")});
+  ConstEntityPtr one = a->addEntity(-1, {.title = QStringLiteral("一")});
+  ConstEntityPtr two = a->addEntity(-1, {.title = QStringLiteral("二")});
   a->addEntity(-1, {.title = QStringLiteral("三")});
-  EntityPtr k1 = a->addEntity(0, {.parentId = one->id, .title = QStringLiteral("一.1")});
+  ConstEntityPtr k1 = a->addEntity(0, {.parentId = one->id, .title = QStringLiteral("一.1")});
   a->addEntity(0, {.parentId = one->id, .title = QStringLiteral("一.2")});
-  EntityPtr k3 = a->addEntity(0, {.parentId = one->id, .title = QStringLiteral("一.3")});
+  ConstEntityPtr k3 = a->addEntity(0, {.parentId = one->id, .title = QStringLiteral("一.3")});
   // Restored from the bin: last on the top level.
   a->deleteEntity(two, false);
   a->recycleEntity(two->id);

@@ -1,3 +1,4 @@
+#include "dataMachine/machine_testing.h"
 #include "store_fixture.h"
 #include "dataMachine/note_services.h"
 
@@ -13,7 +14,7 @@ protected:
     writeJson("db.json", index({note("seed-1", "seed")}));
     m = load();
   }
-  EntityPtr add(const QString &title, const QString &parent = QString()) {
+  ConstEntityPtr add(const QString &title, const QString &parent = QString()) {
     return m->addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = title});
   }
   NoteServices::Owned m;
@@ -21,15 +22,15 @@ protected:
 }  // namespace
 
 TEST_F(TreeTest, AddGivesPositionsParentsAndLocks) {
-  EntityPtr a = add("a");
-  EntityPtr b = add("b");
+  ConstEntityPtr a = add("a");
+  ConstEntityPtr b = add("b");
   EXPECT_EQ(b->askParentId, "3");  // the third top-level note
   EXPECT_EQ(m->state().curEntityId, b->id);
   EXPECT_EQ(readJson("db.json")["curEntity"], b->id.toStdString());
   EXPECT_TRUE(QFile::exists(data + "/entity/" + b->id + ".json"));
 
   m->setToSecret(a, true);
-  EntityPtr c = add("c", a->id);
+  ConstEntityPtr c = add("c", a->id);
   EXPECT_TRUE(c->isSecret);
   EXPECT_EQ(c->parent, a->id);
   EXPECT_EQ(c->askParentId, "1");
@@ -44,8 +45,8 @@ TEST_F(TreeTest, AddGivesPositionsParentsAndLocks) {
 }
 
 TEST_F(TreeTest, MovesAndRenumbering) {
-  EntityPtr a = add("a"), b = add("b");
-  EntityPtr c1 = add("c1", a->id), c2 = add("c2", a->id);
+  ConstEntityPtr a = add("a"), b = add("b");
+  ConstEntityPtr c1 = add("c1", a->id), c2 = add("c2", a->id);
   // Dropping a note on its own parent puts it first.
   EXPECT_TRUE(m->moveEntity(c2, a));
   EXPECT_EQ(a->children, (QStringList{c2->id, c1->id}));
@@ -72,9 +73,9 @@ TEST_F(TreeTest, MovesAndRenumbering) {
 }
 
 TEST_F(TreeTest, MoveIntoOwnSubtreeIsRefused) {
-  EntityPtr a = add("a");
-  EntityPtr child = add("child", a->id);
-  EntityPtr grandchild = add("grandchild", child->id);
+  ConstEntityPtr a = add("a");
+  ConstEntityPtr child = add("child", a->id);
+  ConstEntityPtr grandchild = add("grandchild", child->id);
   const QStringList fold = m->state().foldList;
   EXPECT_FALSE(m->moveEntity(a, grandchild, true));
   EXPECT_FALSE(m->moveEntity(a, a, true));
@@ -85,14 +86,14 @@ TEST_F(TreeTest, MoveIntoOwnSubtreeIsRefused) {
 }
 
 TEST_F(TreeTest, DeleteSubtreeAndRestore) {
-  EntityPtr p = add("p");
-  EntityPtr k1 = add("k1", p->id), k2 = add("k2", p->id);
-  p->update({.tags = QStringList{"x"}});
+  ConstEntityPtr p = add("p");
+  ConstEntityPtr k1 = add("k1", p->id), k2 = add("k2", p->id);
+  NoteMachineTesting::inMemory(p).update({.tags = QStringList{"x"}});
   m->addTag("x");
   m->toggleFav(k1->id);
   m->deleteEntity(p, true);
   EXPECT_EQ(m->state().recycleList.mid(0, 3), (QStringList{k2->id, k1->id, p->id}));
-  for (const EntityPtr &e : {p, k1, k2}) {
+  for (const ConstEntityPtr &e : {p, k1, k2}) {
     EXPECT_EQ(e->status, 1);
     EXPECT_EQ(e->parent, "");
     EXPECT_TRUE(e->children.isEmpty());
@@ -112,10 +113,10 @@ TEST_F(TreeTest, DeleteSubtreeAndRestore) {
 }
 
 TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
-  EntityPtr a = add("a");
-  EntityPtr b = add("b");
-  b->update({.updateTime = 1});
-  m->state().entityMap.value("seed-1")->update({.updateTime = 2});
+  ConstEntityPtr a = add("a");
+  ConstEntityPtr b = add("b");
+  NoteMachineTesting::inMemory(b).update({.updateTime = 1});
+  NoteMachineTesting::record(*m, "seed-1")->update({.updateTime = 2});
   m->switchEntity(a->id);
   m->deleteEntity(a, false);
   EXPECT_EQ(m->state().curEntityId, "seed-1");
@@ -126,7 +127,7 @@ TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
 }
 
 TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
-  EntityPtr a = add("a"), b = add("b");
+  ConstEntityPtr a = add("a"), b = add("b");
   m->deleteEntity(a, false);
   m->deleteEntity(b, false);
   QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
@@ -147,14 +148,14 @@ TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
 }
 
 TEST_F(TreeTest, SortFolderAndFiling) {
-  EntityPtr a = add("a"), b = add("b"), c = add("c");
-  a->askParentId = "2";
-  b->askParentId = "x";
-  c->askParentId = "0";
+  ConstEntityPtr a = add("a"), b = add("b"), c = add("c");
+  NoteMachineTesting::inMemory(a).askParentId = "2";
+  NoteMachineTesting::inMemory(b).askParentId = "x";
+  NoteMachineTesting::inMemory(c).askParentId = "0";
   QStringList ids{a->id, b->id, c->id};
   EXPECT_EQ(m->sortFolder(ids), (QStringList{c->id, a->id, b->id}));
   // Equal places go by id, whatever order the list came in.
-  a->askParentId = b->askParentId = "5";
+  NoteMachineTesting::inMemory(a).askParentId = NoteMachineTesting::inMemory(b).askParentId = "5";
   QStringList ab{a->id, b->id}, ba{b->id, a->id};
   EXPECT_EQ(m->sortFolder(ab), m->sortFolder(ba));
 
@@ -174,9 +175,9 @@ TEST_F(TreeTest, SortFolderAndFiling) {
 }
 
 TEST_F(TreeTest, PathLocksAndFolding) {
-  EntityPtr top = add("top");
-  EntityPtr mid = add("mid", top->id);
-  EntityPtr leaf = add("leaf", mid->id);
+  ConstEntityPtr top = add("top");
+  ConstEntityPtr mid = add("mid", top->id);
+  ConstEntityPtr leaf = add("leaf", mid->id);
   m->switchEntity(leaf->id);
   const auto path = m->getEntityPath();
   ASSERT_EQ(path.size(), 2);
@@ -186,7 +187,7 @@ TEST_F(TreeTest, PathLocksAndFolding) {
   EXPECT_TRUE(m->getEntityPath().isEmpty());
 
   m->setToSecret(top, true);
-  for (const EntityPtr &e : {top, mid, leaf}) {
+  for (const ConstEntityPtr &e : {top, mid, leaf}) {
     EXPECT_TRUE(e->isSecret);
     EXPECT_EQ(readJson("entity/" + e->id + ".json")["isSecret"], true);
   }
@@ -196,7 +197,7 @@ TEST_F(TreeTest, PathLocksAndFolding) {
 }
 
 TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
-  EntityPtr a = add("a"), b = add("b");
+  ConstEntityPtr a = add("a"), b = add("b");
   m->deleteEntity(b, false);
   m->switchEntityOnly(b->id);  // the bin's note shown beside the bin
   ASSERT_EQ(m->state().curEntityId, b->id);
@@ -218,8 +219,8 @@ TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
 }
 
 TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
-  EntityPtr a = add("a");
-  EntityPtr c = add("c", a->id);
+  ConstEntityPtr a = add("a");
+  ConstEntityPtr c = add("c", a->id);
   m->switchEntity(a->id);
   QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->setToSecret(a, true);

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(WriterTest, ABurstOfAutosavesWritesTheNoteFileOnce) {
   QSignalSpy written(&NoteWriter::shared(), &NoteWriter::written);
-  EntityPtr a = m->getEntityDetailById("a-1");
+  ConstEntityPtr a = m->getEntityDetailById("a-1");
   // The writer is behind (held): every save replaces the bytes still queued.
   NoteWriter::shared().hold(true);
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(m->saveEditedEntity(a, {.content = QStringLiteral("typed %1\n\n").arg(i)}));
@@ -61,8 +61,8 @@ TEST_F(WriterTest, TheIndexIsWrittenOnceForTenSavesWithinItsWindow) {
 }
 
 TEST_F(WriterTest, AReadOnlyFolderIsReportedOncePerNoteAndKeepsTheChange) {
-  EntityPtr a = m->getEntityDetailById("a-1");
-  EntityPtr b = m->getEntityDetailById("b-1");
+  ConstEntityPtr a = m->getEntityDetailById("a-1");
+  ConstEntityPtr b = m->getEntityDetailById("b-1");
   const QByteArray stored = read("entity/a-1.json");
   makeReadOnly();
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
@@ -87,7 +87,7 @@ TEST_F(WriterTest, AReadOnlyFolderIsReportedOncePerNoteAndKeepsTheChange) {
 }
 
 TEST_F(WriterTest, ANoteFileReplacedByAFolderIsReportedAtOnceAndLeftAlone) {
-  EntityPtr a = m->getEntityDetailById("a-1");
+  ConstEntityPtr a = m->getEntityDetailById("a-1");
   QFile::remove(data + "/entity/a-1.json");
   ASSERT_TRUE(QDir().mkpath(data + "/entity/a-1.json/inner"));
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
@@ -103,7 +103,7 @@ TEST_F(WriterTest, TheEndOfAStoreLeavesCompleteFiles) {
   const QString body = QStringLiteral("段落内容 ").repeated(100000);
   QStringList ids;
   for (int i = 0; i < 12; ++i) {
-    EntityPtr e = m->addEntity(-1, {.title = QStringLiteral("n%1").arg(i)});
+    ConstEntityPtr e = m->addEntity(-1, {.title = QStringLiteral("n%1").arg(i)});
     m->saveEditedEntity(e, {.content = body + QString::number(i)});
     ids << e->id;
   }
@@ -111,7 +111,7 @@ TEST_F(WriterTest, TheEndOfAStoreLeavesCompleteFiles) {
   EXPECT_TRUE(NoteWriter::shared().isIdle());
   auto again = load();
   for (int i = 0; i < ids.size(); ++i) {
-    EntityPtr e = again->getEntityDetailById(ids[i]);
+    ConstEntityPtr e = again->getEntityDetailById(ids[i]);
     ASSERT_TRUE(e) << i;
     EXPECT_EQ(*e->content, body + QString::number(i));
   }
@@ -179,7 +179,7 @@ TEST_F(WriterTest, TheIndexFileIsTheStoresTextOfTheMomentItWasQueued) {
     // What the writer still holds is that text, made on asking.
     EXPECT_EQ(NoteWriter::shared().pending(data + "/db.json").bytes.toStdString(), queued);
     // A change after the copy stays out of this write.
-    m->state().entityMap.value("a-1")->title = QStringLiteral("after the copy");
+    NoteMachineTesting::record(*m, "a-1")->title = QStringLiteral("after the copy");
   }
   EXPECT_EQ(read("db.json").toStdString(), queued);
   EXPECT_EQ(readJson("db.json")["entityVos"]["a-1"]["title"], "A");
@@ -252,7 +252,7 @@ TEST_F(WriterTest, RemovalsQueuedAtOnceReplaceQueuedJobsAndAreAllToldInOrder) {
 // the answer is out the caller hears false and nothing is on disk; once the
 // writer has stored it, the next save is a plain one. The failure was told once.
 TEST_F(WriterTest, TheWriteAfterAFailedOneGoesThroughTheWriter) {
-  EntityPtr a = m->getEntityDetailById("a-1");
+  ConstEntityPtr a = m->getEntityDetailById("a-1");
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
   makeReadOnly();
   ASSERT_TRUE(m->saveEditedEntity(a, {.content = QStringLiteral("first\n\n")}));
@@ -287,13 +287,13 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   // A limit a record made on the writer's thread can pass.
   const qint64 limit = qint64(8) << 20;
   m->files().setNoteFileLimit(limit);
-  EntityPtr a = m->getEntityDetailById("a-1");
+  ConstEntityPtr a = m->getEntityDetailById("a-1");
   const QString flow = QStringLiteral("{\"t\":\"引号\\\" 换行\n") + QString(DataFolderFiles::kLargeNoteChars, u'字') + "\"}";
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
   {
     WriterHold hold;
     ASSERT_TRUE(m->saveEditedEntity(a, {.flowChartContent = flow.toUtf8()}));
-    a->update({.flowChartContent = QByteArrayLiteral("changed in memory only")});
+    NoteMachineTesting::inMemory(a).update({.flowChartContent = QByteArrayLiteral("changed in memory only")});
   }
   EXPECT_TRUE(m->waitForWrites());
   EXPECT_EQ(QString::fromStdString(readJson("entity/a-1.json")["flowChartContent"].get<std::string>()), flow);
@@ -347,16 +347,16 @@ TEST_F(WriterTest, RecordsLargeInAnyLayerAreMadeByTheWriterAsSaved) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EntityPtr a = m->getEntityDetailById("a-1");
-    a->update({.content = QStringLiteral("one\n\n"), .mindMapContent = QByteArray(), .flowChartContent = QByteArray(),
+    ConstEntityPtr a = m->getEntityDetailById("a-1");
+    NoteMachineTesting::inMemory(a).update({.content = QStringLiteral("one\n\n"), .mindMapContent = QByteArray(), .flowChartContent = QByteArray(),
                .paint = QStringList()});
-    a->update(c.update);
+    NoteMachineTesting::inMemory(a).update(c.update);
     EXPECT_EQ(NoteMachineTesting::isLargeNote(*a), c.madeLater);
     const std::string saved = a->fileText();
     {
       WriterHold hold;
       ASSERT_TRUE(m->writeNote(a, NoteWrite::layer));
-      a->update({.content = QStringLiteral("changed in memory only\n\n"), .paint = QStringList{stroke}});
+      NoteMachineTesting::inMemory(a).update({.content = QStringLiteral("changed in memory only\n\n"), .paint = QStringList{stroke}});
     }
     EXPECT_TRUE(m->waitForWrites());
     EXPECT_EQ(read("entity/a-1.json").toStdString(), saved);

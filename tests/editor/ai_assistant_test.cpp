@@ -1,6 +1,7 @@
 // The AI assistant without widgets: the question paragraph, the question and
 // answer texts, and whole exchanges with the loopback service (answers,
 // failures, the busy state, the account check, the note that asked).
+#include "dataMachine/machine_testing.h"
 #include "base/focus_node.h"
 #include "dataMachine/note_services.h"
 #include "editor/ai_assistant.h"
@@ -269,7 +270,7 @@ TEST_F(AiTest, AStoredConversationThatIsNoListIsNeitherSentNorOverwritten) {
   signIn();
   useDocument({nodeOf("a", 0)});
   const OJson odd = OJson::array({{{"role", "user"}, {"content", 5}}});
-  first->update({.messages = odd});
+  NoteMachineTesting::inMemory(first).update({.messages = odd});
   fake.setAiAnswer("答");
   ask("问");
   ASSERT_EQ(sent(0).size(), 2u);  // the system message and the question alone

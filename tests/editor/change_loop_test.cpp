@@ -1,5 +1,6 @@
 // The change loop: snapshot, strokes, diagrams, text, title, sends in order,
 // failed writes and the closing comparison.
+#include "dataMachine/machine_testing.h"
 #include "base/job.h"
 #include "dataMachine/note_services.h"
 #include "dataMachine/machine.h"
@@ -42,7 +43,7 @@ protected:
     d.drawing(QPointF(x + 5, 20));
     d.endDraw(QPointF(x + 10, 30));
   }
-  EntityPtr opened() const { return em->note().entity; }
+  ConstEntityPtr opened() const { return em->note().entity; }
   // A tick, and the diagram texts it writes off the window's thread stored.
   void tickAndSettle() {
     loop->tick();
@@ -154,7 +155,7 @@ TEST_F(LoopTest, LeavingTheTextLayerSendsItsParagraphsBeforeTheNextLayers) {
   // Typed, then the drawing layer comes on top before a tick: the paragraph
   // goes up first, so a stroke sent later does not leave the service with a
   // newer note that lacks it.
-  opened()->update({.content = QStringLiteral("x\n\nb")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("x\n\nb")});
   em->switchMode(EditorLayer::paint, {.entity = opened()});
   EXPECT_EQ(sync.calls, QStringList{"lines n1 contents 0:x"});
   stroke(10);
@@ -165,7 +166,7 @@ TEST_F(LoopTest, LeavingTheTextLayerSendsItsParagraphsBeforeTheNextLayers) {
   em->switchMode(EditorLayer::flow, {.entity = opened()});
   em->switchMode(EditorLayer::text, {.entity = opened()});
   sync.possible = false;
-  opened()->update({.content = QStringLiteral("y\n\nb")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("y\n\nb")});
   em->switchMode(EditorLayer::mind, {.entity = opened()});
   EXPECT_EQ(sync.calls.size(), 2);
   // Text left unsent goes up with the first comparison that can send it,
@@ -175,7 +176,7 @@ TEST_F(LoopTest, LeavingTheTextLayerSendsItsParagraphsBeforeTheNextLayers) {
   ASSERT_EQ(sync.calls.size(), 3);
   EXPECT_EQ(sync.calls.last(), "lines n1 contents 0:y");
   em->switchMode(EditorLayer::text, {.entity = opened()});
-  opened()->update({.content = QStringLiteral("z\n\nb")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("z\n\nb")});
   sync.syncing = true;
   em->switchMode(EditorLayer::paint, {.entity = opened()});
   loop->tick();
@@ -195,7 +196,7 @@ TEST_F(LoopTest, TheTimerTicksAtTheSetPeriod) {
   loop->initCurrentEntityUpdateCheck();
   EXPECT_TRUE(loop->isStarted());
   EXPECT_EQ(loop->period(), 20);
-  opened()->update({.content = QStringLiteral("x\n\nb")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("x\n\nb")});
   QTRY_COMPARE_WITH_TIMEOUT(sync.calls, QStringList{"lines n1 contents 0:x"}, 30000);
 }
 
@@ -437,7 +438,7 @@ TEST_F(LargeLoopTest, ALeftLayerIsStoredAfterAMergeDroppedItsWrite) {
   move(QStringLiteral("c9"), 6);
   em->switchMode(EditorLayer::text, {.entity = opened()});
   ASSERT_TRUE(loop->isSending());
-  opened()->update({.content = QStringLiteral("a\n\nb\n\nfrom the service")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("a\n\nb\n\nfrom the service")});
   ASSERT_TRUE(em->mergeOpenNote(opened()));
   EXPECT_FALSE(loop->isSending());
   EXPECT_FALSE(em->note().flowLayer->watch().isStored());
@@ -534,7 +535,7 @@ TEST_F(LargeLoopTest, ClosingWritesALeftLayerAtOnce) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     tickAndSettle();
-    const EntityPtr note = opened();
+    const ConstEntityPtr note = opened();
     move(QStringLiteral("c6"), 2);
     x6 += 2;
     const QByteArray expected = now();
@@ -580,14 +581,14 @@ TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
 
 TEST_F(LoopTest, TextParagraphsSentOnlyWhenSyncPossible) {
   sync.possible = false;
-  opened()->update({.content = QStringLiteral("x\n\na\n\nb")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("x\n\na\n\nb")});
   loop->tick();
   EXPECT_TRUE(sync.calls.isEmpty());
   sync.possible = true;
   loop->tick();
   EXPECT_EQ(sync.calls, QStringList{"lines n1 contents 0:x,1:a,2:b"});
   sync.syncing = true;
-  opened()->update({.content = QStringLiteral("x")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("x")});
   loop->tick();
   EXPECT_EQ(sync.calls.size(), 1);  // waits for the sync run
 }
@@ -595,18 +596,18 @@ TEST_F(LoopTest, TextParagraphsSentOnlyWhenSyncPossible) {
 // A text typed back to what the note opened with, after another text went,
 // is a change; the text that went, typed again (a string of its own), is none.
 TEST_F(LoopTest, TextTypedBackIsSentAgain) {
-  opened()->update({.content = QStringLiteral("x\n\na\n\nb")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("x\n\na\n\nb")});
   loop->tick();
-  opened()->update({.content = QStringLiteral("a\n\nb")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("a\n\nb")});
   loop->tick();
-  opened()->update({.content = QStringLiteral("a\n\n") + QStringLiteral("b")});
+  NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("a\n\n") + QStringLiteral("b")});
   loop->tick();
   EXPECT_EQ(sync.calls, (QStringList{"lines n1 contents 0:x,1:a,2:b", "lines n1 contents 0:a,1:b,2:null"}));
 }
 
 TEST_F(LoopTest, TitleSentOnceAndWaitsForSyncRun) {
   sync.syncing = true;
-  opened()->update({.title = QStringLiteral("two")});
+  NoteMachineTesting::inMemory(opened()).update({.title = QStringLiteral("two")});
   loop->tick();
   EXPECT_TRUE(sync.calls.isEmpty());
   sync.syncing = false;
@@ -628,9 +629,9 @@ TEST_F(LoopTest, ARefusedSendIsRecordedAsUnsent) {
   const QByteArray box = QByteArrayLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
   const Case cases[] = {
-      {"text", [&] { opened()->update({.content = QStringLiteral("x\n\nb")}); }, "contents",
+      {"text", [&] { NoteMachineTesting::inMemory(opened()).update({.content = QStringLiteral("x\n\nb")}); }, "contents",
        OJson::array({OJson::array({0, "x", "a"})})},
-      {"title", [&] { opened()->update({.title = QStringLiteral("two")}); }, "title", "two"},
+      {"title", [&] { NoteMachineTesting::inMemory(opened()).update({.title = QStringLiteral("two")}); }, "title", "two"},
       {"flowchart",
        [&] {
          em->switchMode(EditorLayer::flow);
@@ -653,7 +654,7 @@ TEST_F(LoopTest, ARefusedSendIsRecordedAsUnsent) {
 TEST_F(LoopTest, SendsOneAtATimeAndTicksDoNotOverlap) {
   sync.hold = true;
   em->switchMode(EditorLayer::paint);
-  opened()->update({.title = QStringLiteral("t2")});
+  NoteMachineTesting::inMemory(opened()).update({.title = QStringLiteral("t2")});
   stroke(10);
   QSignalSpy compared(loop.get(), &ChangeLoop::compared);
   loop->tick();
@@ -674,7 +675,7 @@ TEST_F(LoopTest, SendsOneAtATimeAndTicksDoNotOverlap) {
 TEST_F(LoopTest, ClosingComparisonWritesAtOnce) {
   sync.hold = true;
   em->switchMode(EditorLayer::paint);
-  opened()->update({.title = QStringLiteral("t2")});
+  NoteMachineTesting::inMemory(opened()).update({.title = QStringLiteral("t2")});
   loop->tick();  // a send is out
   stroke(10);
   em->setIsInit(true);  // drops the note: compared once more first
@@ -716,7 +717,7 @@ TEST_F(LoopTest, RecycledNoteIsNotCompared) {
 }
 
 TEST_F(LoopTest, DamagedLayerNotSavedWhileSubstitute) {
-  opened()->update({.flowChartContent = QByteArrayLiteral("{bad")});
+  NoteMachineTesting::inMemory(opened()).update({.flowChartContent = QByteArrayLiteral("{bad")});
   em->reInit(opened());
   ASSERT_EQ(em->damagedLayers(), QList<EditorLayer>{EditorLayer::flow});
   em->switchMode(EditorLayer::flow);

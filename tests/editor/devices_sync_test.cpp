@@ -24,20 +24,20 @@ protected:
     m.reset();
   }
   QString contentOf(NoteMachine &m, const QString &id) {
-    EntityPtr e = m.getEntityDetailById(id);
+    ConstEntityPtr e = m.getEntityDetailById(id);
     return e && e->content ? *e->content : QString();
   }
   // The note's paragraphs, or its strokes ("\n\n" apart).
   QString linesOf(NoteMachine &m, const QString &id, bool strokes) {
     if (!strokes) return contentOf(m, id);
-    EntityPtr e = m.getEntityDetailById(id);
+    ConstEntityPtr e = m.getEntityDetailById(id);
     return e ? e->paint.join(QStringLiteral("\n\n")) : QString();
   }
   // A note "甲\n\n乙" made and synced on A, then its first paragraph
   // changed to "甲 B" on B and synced; "" when a step failed.
   QString sharedNoteEditedOnB() {
     auto a = device("A");
-    EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+    ConstEntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
     const QString id = n->id;
     if (!a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}) || !run(*a).ok) return {};
     close(a);
@@ -95,7 +95,7 @@ protected:
   QString editedOnBoth(const QString &first, const QString &onA, const QString &onB, bool strokes = false,
                        bool elsewhere = false) {
     auto a = device("A");
-    EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+    ConstEntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
     const QString id = n->id;
     EXPECT_TRUE(a->saveEditedEntity(n, linesEdit(first, strokes)));
     EXPECT_TRUE(run(*a).ok);
@@ -144,7 +144,7 @@ TEST_F(DevicesTest, AnEditedGuideNoteHoldsOnBothAfterANewDevicesFirstSync) {
 
 TEST_F(DevicesTest, AWrongPasswordIsRefusedAndNoNoteOfAnotherDeviceChanges) {
   auto a = device("A");
-  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("A 的笔记")});
+  ConstEntityPtr n = a->addEntity(-1, {.title = QStringLiteral("A 的笔记")});
   ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("只有 A 写过")}));
   ASSERT_TRUE(run(*a).ok);
   std::map<QString, QString> texts;
@@ -173,7 +173,7 @@ TEST_F(DevicesTest, AWrongPasswordIsRefusedAndNoNoteOfAnotherDeviceChanges) {
 
 TEST_F(DevicesTest, ALayerSwitchOnAnOlderCopyLosesToTheOtherDevicesEdit) {
   auto a = device("A");
-  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+  ConstEntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
   const QString id = n->id;
   ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("第一版")}));
   ASSERT_TRUE(run(*a).ok);
@@ -193,7 +193,7 @@ TEST_F(DevicesTest, ALayerSwitchOnAnOlderCopyLosesToTheOtherDevicesEdit) {
   {
     EditorMachine em;
     em.setStore(b.get());
-    EntityPtr note = b->getEntityDetailById(id);
+    ConstEntityPtr note = b->getEntityDetailById(id);
     const qint64 synced = note->updateTime;
     em.reInit(note);
     em.switchMode(EditorLayer::paint, {.entity = note});
@@ -359,10 +359,10 @@ TEST_F(DevicesTest, TextTypedDuringARunIsMergedIntoTheCopyTheRunFetches) {
 // ignored and cleared, the note syncs as it stands, the other records go up.
 TEST_F(DevicesTest, AnUnsentRecordThatNoLongerStandsIsIgnored) {
   auto a = device("A");
-  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("记录")});
+  ConstEntityPtr n = a->addEntity(-1, {.title = QStringLiteral("记录")});
   const QString id = n->id;
   ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}));
-  EntityPtr m = a->addEntity(-1, {.title = QStringLiteral("另一篇")});
+  ConstEntityPtr m = a->addEntity(-1, {.title = QStringLiteral("另一篇")});
   ASSERT_TRUE(a->saveEditedEntity(m, {.content = QStringLiteral("丙")}));
   ASSERT_TRUE(run(*a).ok);
   a->setUnsent(id, OJson{{"contents", OJson::array({OJson::array({0, "不再是这段"}), OJson::array({7, "越界"}),

@@ -2,6 +2,7 @@
 // document, caret and histories stay, other paragraphs take the merged text,
 // a paragraph typed and not saved keeps the user's text; the drawing and
 // diagram layers take theirs through their own models.
+#include "dataMachine/machine_testing.h"
 #include "page_fixture.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
@@ -16,13 +17,13 @@ class MergeTest : public PageTest {
 protected:
   // The open note reloaded with these paragraphs.
   void open(const QStringList &paragraphs) {
-    first->update({.content = joined(paragraphs)});
+    NoteMachineTesting::inMemory(first).update({.content = joined(paragraphs)});
     em->setIsInit(true);
     em->reInit(first);
   }
   // The store's record takes the service's text, then the controller merges it.
   bool merge(const QStringList &paragraphs) {
-    first->update({.content = joined(paragraphs)});
+    NoteMachineTesting::inMemory(first).update({.content = joined(paragraphs)});
     return em->mergeOpenNote(first);
   }
   QStringList texts() {
@@ -107,7 +108,7 @@ TEST_F(MergeTest, TheBackgroundAndTheGridFollowTheNote) {
   open({"a", "b"});
   const MutableDocument *document = &doc();
   QSignalSpy layer(em.get(), &EditorMachine::layerChanged);
-  first->update({.bgFilePath = QStringLiteral("file/merged.pdf"), .isShowBg = true});
+  NoteMachineTesting::inMemory(first).update({.bgFilePath = QStringLiteral("file/merged.pdf"), .isShowBg = true});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_TRUE(em->layers().isShowBg);
   EXPECT_EQ(layer.count(), 1);
@@ -116,7 +117,7 @@ TEST_F(MergeTest, TheBackgroundAndTheGridFollowTheNote) {
   // Nothing new: no layer signal.
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(layer.count(), 1);
-  first->update({.isShowBg = false});
+  NoteMachineTesting::inMemory(first).update({.isShowBg = false});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_FALSE(em->layers().isShowBg);
   EXPECT_EQ(layer.count(), 2);
@@ -197,11 +198,11 @@ TEST_F(MergeTest, TheChangeLoopSendsOnlyTheUsersParagraph) {
 
 TEST_F(MergeTest, TheTitleTakesTheMergedOneUnlessBeingTyped) {
   open({"a"});
-  first->update({.title = QStringLiteral("云端标题")});
+  NoteMachineTesting::inMemory(first).update({.title = QStringLiteral("云端标题")});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(em->note().titleController->text(), "云端标题");
   em->note().titleController->setText(QStringLiteral("正在输入"));
-  first->update({.title = QStringLiteral("又一个")});
+  NoteMachineTesting::inMemory(first).update({.title = QStringLiteral("又一个")});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(em->note().titleController->text(), "正在输入");
 }
@@ -209,7 +210,7 @@ TEST_F(MergeTest, TheTitleTakesTheMergedOneUnlessBeingTyped) {
 TEST_F(MergeTest, AStrokeAddedRemotelyReachesTheDrawingModel) {
   open({"a"});
   const std::shared_ptr<DrawingController> drawing = em->note().drawingController;
-  first->update({.paint = QStringList{kStroke}});
+  NoteMachineTesting::inMemory(first).update({.paint = QStringList{kStroke}});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(em->note().drawingController, drawing);
   EXPECT_EQ(drawing->getHistoryData(), QStringList{kStroke});
@@ -222,7 +223,7 @@ TEST_F(MergeTest, AStrokeAddedRemotelyReachesTheDrawingModel) {
   drawing->endDraw(QPointF(150, 130));
   const QStringList mine = drawing->getHistoryData();
   ASSERT_EQ(mine.size(), 2);
-  first->update({.paint = QStringList{kStroke, kStroke}});
+  NoteMachineTesting::inMemory(first).update({.paint = QStringList{kStroke, kStroke}});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(drawing->getHistoryData(), mine);
 }
@@ -233,7 +234,7 @@ TEST_F(MergeTest, ADiagramChangedRemotelyLoadsIntoTheSameModel) {
   open({"a"});
   DiagramEditorContext *flow = em->diagramContext(EditorLayer::flow);
   ASSERT_EQ(componentCount(flow), 0);
-  first->update({.flowChartContent = box});
+  NoteMachineTesting::inMemory(first).update({.flowChartContent = box});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(em->diagramContext(EditorLayer::flow), flow);
   EXPECT_EQ(componentCount(flow), 1);
@@ -242,18 +243,18 @@ TEST_F(MergeTest, ADiagramChangedRemotelyLoadsIntoTheSameModel) {
 
   // A chart edited and not stored yet stays.
   editLayer(flow, EditorLayer::flow, em->defaultDiagramData(EditorLayer::flow));
-  first->update({.flowChartContent = QByteArray()});
+  NoteMachineTesting::inMemory(first).update({.flowChartContent = QByteArray()});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(componentCount(flow), 0);
   editLayer(flow, EditorLayer::flow, box);
-  first->update({.flowChartContent = em->defaultDiagramData(EditorLayer::flow)});
+  NoteMachineTesting::inMemory(first).update({.flowChartContent = em->defaultDiagramData(EditorLayer::flow)});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(componentCount(flow), 1);
 }
 
 TEST_F(MergeTest, NothingIsMergedIntoANoteNotHeld) {
   open({"a"});
-  const EntityPtr other = machine->getEntityDetailById(first->id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1"));
+  const ConstEntityPtr other = machine->getEntityDetailById(first->id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1"));
   EXPECT_FALSE(em->mergeOpenNote(other));
   em->setIsInit(true);
   EXPECT_FALSE(em->mergeOpenNote(first));
@@ -288,10 +289,10 @@ TEST_F(MergeTest, TheMergedDocumentIsTheMergedTextsDocument) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    first->update({.content = c.before});
+    NoteMachineTesting::inMemory(first).update({.content = c.before});
     em->setIsInit(true);
     em->reInit(first);
-    first->update({.content = c.after});
+    NoteMachineTesting::inMemory(first).update({.content = c.after});
     ASSERT_TRUE(em->mergeOpenNote(first));
     const MutableDocumentPtr expected = markdown::deserializeMarkdownToDocument(note_read::textToOpen(c.after));
     EXPECT_EQ(markdown::serializeDocumentToMarkdown(doc()), markdown::serializeDocumentToMarkdown(*expected));

@@ -1,5 +1,6 @@
 // Key dispatch: the text layer's steps (panels, blocks, first node, tag
 // input, the shortcut table), the page-level listener and the title field.
+#include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "dataMachine/note_services.h"
 #include "editor/editor_machine_testing.h"
@@ -204,7 +205,7 @@ TEST_F(DispatchTest, TableCellWithFocusTakesTheKey) {
 }
 
 TEST_F(DispatchTest, CoveredNoteTakesNoKeys) {
-  first->isSecret = true;
+  NoteMachineTesting::inMemory(first).isSecret = true;
   EditorMachineTesting::state(*em).requests.isSecreting = true;
   useDocument({para("a", "x")});
   caret("a", 0);

@@ -3,6 +3,7 @@
 // after an edit, left after a tick, the note closed, the program quit, a
 // merge arriving meanwhile, a sync run under way}. Every edit ends up in the
 // note file and is sent exactly once, before the next layer's edit.
+#include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
 #include "fake_sync.h"
@@ -72,7 +73,7 @@ protected:
     PageTest::TearDown();
   }
 
-  EntityPtr opened() const { return em->note().entity; }
+  ConstEntityPtr opened() const { return em->note().entity; }
   void type(int at, const QString &text) {
     caret(doc().getNodeAt(0)->id(), at);
     for (const QChar c : text) {
@@ -201,8 +202,8 @@ TEST_P(LayerStoreTest, EveryEditIsStoredAndSentOnceInOrder) {
   case Moment::mergeMeanwhile: {
     edit(layer);
     // The service's copy gains a paragraph; the user's edit stays and goes up alone.
-    const EntityPtr note = opened();
-    note->update({.content = note->content.value() + QStringLiteral("\n\nfrom the service")});
+    const ConstEntityPtr note = opened();
+    NoteMachineTesting::inMemory(note).update({.content = note->content.value() + QStringLiteral("\n\nfrom the service")});
     ASSERT_TRUE(em->mergeOpenNote(note));
     settle();
     ASSERT_TRUE(machine->waitForWrites());

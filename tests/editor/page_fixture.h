@@ -114,7 +114,7 @@ protected:
   QString storedContent(const QString &id) { return QString::fromStdString(stored(id).value("content", "")); }
 
   NoteServices::Owned machine;
-  EntityPtr first;
+  ConstEntityPtr first;
   std::unique_ptr<TextAutosave> autosave;
   std::unique_ptr<KeyDispatch> keys;
   FakePage fakePage;

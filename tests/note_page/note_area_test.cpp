@@ -1,5 +1,6 @@
 // The note area: the loading view while the controller loads, then the loaded
 // note's page, reloaded when another note opens.
+#include "dataMachine/machine_testing.h"
 #include "dataMachine/store_fixture.h"
 #include "dataMachine/note_services.h"
 #include "editor/editor_machine.h"
@@ -134,7 +135,7 @@ TEST_F(NoteAreaTest, NoteFileWithoutTextOpens) {
   bare.erase("content");
   writeJson(Entity::filePathFor(QStringLiteral("b2")), bare);
   const QByteArray before = read(Entity::filePathFor(QStringLiteral("b2")));
-  machine->state().entityMap.value(QStringLiteral("b2"))->clearContent();
+  NoteMachineTesting::record(*machine, QStringLiteral("b2"))->clearContent();
   em->setIsInit(true);
   machine->switchEntity(QStringLiteral("b2"));
   ASSERT_TRUE(machine->state().currentEntity);
@@ -155,7 +156,7 @@ TEST_F(NoteAreaTest, UnreadableNoteShowsTheErrorText) {
   OJson wrongKind = machine->getEntityDetailById(QStringLiteral("b2"))->toJson();
   wrongKind["isShowBg"] = "no";
   writeJson(Entity::filePathFor(QStringLiteral("b2")), wrongKind);
-  machine->state().entityMap.value(QStringLiteral("b2"))->clearContent();
+  NoteMachineTesting::record(*machine, QStringLiteral("b2"))->clearContent();
   em->setIsInit(true);
   machine->switchEntity(QStringLiteral("b2"));
   em->reInit(machine->state().currentEntity);

@@ -1,5 +1,6 @@
 // The batch export: the archive's entries and texts, the dialog's outcomes
 // and what is left behind.
+#include "dataMachine/machine_testing.h"
 #include "dataMachine/store_fixture.h"
 #include "dataMachine/note_services.h"
 
@@ -59,10 +60,10 @@ protected:
     write("file/pic.png", "PNG");
     auto m = load();
     for (const QString &id : QStringList(m->state().allNoteList)) m->deleteEntityForever(id, false, false);
-    EntityPtr plan = m->addEntity(-1, {.title = "Plan"});
-    EntityPtr week = m->addEntity(0, {.parentId = plan->id, .title = "Week 1"});
-    EntityPtr ideas = m->addEntity(-1, {.title = "Ideas"});
-    EntityPtr bin = m->addEntity(-1, {.title = "Old"});
+    ConstEntityPtr plan = m->addEntity(-1, {.title = "Plan"});
+    ConstEntityPtr week = m->addEntity(0, {.parentId = plan->id, .title = "Week 1"});
+    ConstEntityPtr ideas = m->addEntity(-1, {.title = "Ideas"});
+    ConstEntityPtr bin = m->addEntity(-1, {.title = "Old"});
     m->addEntity(0, {.parentId = bin->id, .title = "Kept out"});
     m->saveEditedEntity(plan, {.content = "![p::300x200::]({FILE}/pic.png||3)\n\n![m]({FILE}/gone.png)\n\n[Week 1](korvane://" +
                                           week->id + ")\n\n"});
@@ -125,7 +126,7 @@ TEST_F(ExportTest, ControlCharactersInTitlesAndStoredNamesAreCleanedOut) {
   auto m = tree();
   const QString odd = QStringLiteral("odd") + QChar(1) + QStringLiteral("name") + QChar(0x1f) + QStringLiteral(".png");
   write("file/" + odd, "ODD");
-  EntityPtr ideas = m->state().entityMap.value(ids[2]);
+  ConstEntityPtr ideas = m->state().entityMap.value(ids[2]);
   m->saveEditedEntity(ideas, {.title = QStringLiteral("Ide") + QChar(1) + QStringLiteral("as") + QChar(0x1f),
                               .content = "![o]({FILE}/" + odd + ")\n\n"});
   BatchExport e(m.get());
@@ -142,8 +143,8 @@ TEST_F(ExportTest, ControlCharactersInTitlesAndStoredNamesAreCleanedOut) {
 
 TEST_F(ExportTest, TheOpenNotesTextInMemoryIsExported) {
   auto m = tree();
-  EntityPtr ideas = m->getEntityDetailById(ids[2]);
-  ideas->content = QStringLiteral("not yet written\n\n");  // as the open note holds it
+  ConstEntityPtr ideas = m->getEntityDetailById(ids[2]);
+  NoteMachineTesting::inMemory(ideas).content = QStringLiteral("not yet written\n\n");  // as the open note holds it
   BatchExport e(m.get());
   const BatchExport::Result r = run(e, "md", out + "/a.zip");
   ASSERT_EQ(r.kind, BatchExport::Result::Kind::done);
@@ -217,7 +218,7 @@ TEST_F(ExportTest, RepeatedRunsAndCancelsWriteTheSameArchive) {
   for (int i = 0; i < 60; ++i) {
     const QString title = i % 3 == 0 ? QStringLiteral("笔记/第%1篇\\").arg(i) + QString(i, u'长')
                                      : QStringLiteral("note %1 *[x]*").arg(i);
-    EntityPtr e = m->addEntity(i % 4 == 0 ? -1 : 0, {.parentId = i % 4 == 0 ? QString() : parent, .title = title});
+    ConstEntityPtr e = m->addEntity(i % 4 == 0 ? -1 : 0, {.parentId = i % 4 == 0 ? QString() : parent, .title = title});
     if (i % 4 == 0) parent = e->id;
     QString content = QStringLiteral("![p::300x200::]({FILE}/f%1.png)\n\n- [x] done\n\n```\ncode\n```\n\n").arg(i % 6);
     // One note long enough for its reading to be shared out over threads.

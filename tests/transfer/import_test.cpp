@@ -33,7 +33,7 @@ protected:
     return run([&](BatchImport &i) { return i.startDirectory(folder); });
   }
   // The made note of a title.
-  EntityPtr made(const BatchImport::Result &r, const QString &title) {
+  ConstEntityPtr made(const BatchImport::Result &r, const QString &title) {
     for (const BatchImport::Made &n : r.notes)
       if (n.title == title) return m->getEntityDetailById(n.id);
     return nullptr;
@@ -58,11 +58,11 @@ TEST_F(ImportTest, FolderNestingBecomesTheTreeAndPicturesAreStored) {
   EXPECT_EQ(r.resources, 2);
   ASSERT_EQ(r.notes.size(), 5);
 
-  EntityPtr a = made(r, "a"), b = made(r, "b"), c = made(r, "c"), n = made(r, "n"), inside = made(r, "inside");
+  ConstEntityPtr a = made(r, "a"), b = made(r, "b"), c = made(r, "c"), n = made(r, "n"), inside = made(r, "inside");
   ASSERT_TRUE(a && b && c && n && inside);
   EXPECT_EQ(b->parent, a->id);
   EXPECT_EQ(a->children, QStringList{b->id});
-  for (const EntityPtr &top : {a, c, n, inside}) {
+  for (const ConstEntityPtr &top : {a, c, n, inside}) {
     EXPECT_EQ(top->parent, "");
     EXPECT_TRUE(m->state().foldList.contains(top->id));
   }
@@ -171,7 +171,7 @@ TEST_F(ImportTest, ANoteTooLargeToReadBackIsSkippedAndTheRestImported) {
   EXPECT_EQ(r.skipped[0].path, in + "/big.md");
   EXPECT_EQ(r.skipped[0].reason, "larger than 1 MB as a note");
   ASSERT_EQ(r.notes.size(), 2);
-  EntityPtr child = made(r, "child"), small = made(r, "small");
+  ConstEntityPtr child = made(r, "child"), small = made(r, "small");
   ASSERT_TRUE(child && small);
   EXPECT_EQ(child->parent, "");
   for (const QString &path : QDir(data + "/entity").entryList(QDir::Files))

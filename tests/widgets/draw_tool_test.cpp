@@ -26,9 +26,9 @@ protected:
     bar()->refresh();
   }
   // A note of its own, open in the drawing layer.
-  EntityPtr openPainting(QSize size = {1160, 720}) {
+  ConstEntityPtr openPainting(QSize size = {1160, 720}) {
     open(size);
-    EntityPtr e = store->addEntity(-1, {.title = QStringLiteral("画")});
+    ConstEntityPtr e = store->addEntity(-1, {.title = QStringLiteral("画")});
     editor->reInit(store->state().currentEntity);
     editor->switchMode(EditorLayer::paint, {.entity = e});
     store->refresh();

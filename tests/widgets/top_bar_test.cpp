@@ -1,6 +1,7 @@
 // The top bar of the home window over a real store: the left group, the path,
 // the layer buttons, the tool menu with its actions, the recycle-bin form and
 // the background PDF.
+#include "dataMachine/machine_testing.h"
 #include "home_fixture.h"
 #include "dataMachine/note_services.h"
 
@@ -101,8 +102,8 @@ protected:
     bar()->refresh();
   }
   // A live note of its own, opened, with the page loaded.
-  EntityPtr openNew(const QString &parentId = QString()) {
-    EntityPtr e = store->addEntity(parentId.isEmpty() ? -1 : 0, {.parentId = parentId, .title = QStringLiteral("笔记")});
+  ConstEntityPtr openNew(const QString &parentId = QString()) {
+    ConstEntityPtr e = store->addEntity(parentId.isEmpty() ? -1 : 0, {.parentId = parentId, .title = QStringLiteral("笔记")});
     editor->reInit(store->state().currentEntity);
     store->refresh();
     refresh();
@@ -156,7 +157,7 @@ TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
   EXPECT_EQ(store->state().curFoldType, "ALL");
   EXPECT_TRUE(editor->note().isInit);  // busy at once, the note 100 ms later
   settle();
-  EntityPtr quick = store->state().currentEntity;
+  ConstEntityPtr quick = store->state().currentEntity;
   ASSERT_TRUE(quick);
   EXPECT_EQ(quick->title, CreateTodayController::titleFor(QDate::currentDate()));
   EXPECT_EQ(quick->tags, QStringList{"速记"});
@@ -177,10 +178,10 @@ TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
 
 TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   open();
-  EntityPtr root = openNew();
+  ConstEntityPtr root = openNew();
   store->updateEntity(root->id, {.title = QString(60, QChar(u'长'))});
-  EntityPtr mid = openNew(root->id);
-  EntityPtr leaf = openNew(mid->id);
+  ConstEntityPtr mid = openNew(root->id);
+  ConstEntityPtr leaf = openNew(mid->id);
   ASSERT_EQ(store->state().curEntityId, leaf->id);
   EXPECT_EQ(bar()->path()->texts(), QStringList({"/📂" + QString(60, QChar(u'长')) + " ", "/📂笔记 "}));
   const QList<QWidget *> items = bar()->path()->items();
@@ -311,7 +312,7 @@ TEST_F(TopBarTest, WithoutAnOpenNoteOnlyTheLeftGroupShows) {
 
 TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   open();
-  EntityPtr n = openNew();
+  ConstEntityPtr n = openNew();
   EXPECT_EQ(tips(tools()->buttons()),
             QStringList({"文本编辑", "手写/白板", "思维导图", "流程图", "AI问答", "添加录音", "更多操作"}));
   EXPECT_EQ(tools()->currentLayerButton()->toolTip(), "文本编辑");
@@ -347,9 +348,9 @@ TEST_F(TopBarTest, TheDrawingButtonOnlyGrowsTheCanvas) {
   };
   open();
   for (const Case &c : cases) {
-    EntityPtr n = openNew();
-    n->width = c.width;
-    n->height = c.height;
+    ConstEntityPtr n = openNew();
+    NoteMachineTesting::inMemory(n).width = c.width;
+    NoteMachineTesting::inMemory(n).height = c.height;
     Device::info().set(QStringLiteral("width"), c.windowW);
     Device::info().set(QStringLiteral("height"), c.windowH);
     editor->switchMode(EditorLayer::text);
@@ -367,7 +368,7 @@ TEST_F(TopBarTest, TheDrawingButtonOnlyGrowsTheCanvas) {
 
 TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
   open();
-  EntityPtr n = openNew();
+  ConstEntityPtr n = openNew();
   const QStringList plain = {"new", "bg", "fav", "pdf", "link", "print", "export", "imageTxt", "image", "delete", "info"};
   EXPECT_EQ(menuValues(), plain);
   EXPECT_EQ(tools()->barWidth(), 242);
@@ -407,7 +408,7 @@ TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
 
 TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   open();
-  EntityPtr n = openNew();
+  ConstEntityPtr n = openNew();
   tools()->handle("link");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "[笔记](korvane://" + n->id + ")");
   EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
@@ -446,14 +447,14 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
 
 TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
   open();
-  EntityPtr parent = openNew();
-  EntityPtr child = openNew(parent->id);
+  ConstEntityPtr parent = openNew();
+  ConstEntityPtr child = openNew(parent->id);
   tools()->handle("delete");  // the child: no question
   EXPECT_TRUE(dialogs.requests.isEmpty());
   settle();
   EXPECT_TRUE(store->state().recycleList.contains(child->id));
   store->switchEntityOnly(parent->id);
-  EntityPtr other = openNew(parent->id);
+  ConstEntityPtr other = openNew(parent->id);
   store->switchEntityOnly(parent->id);
   editor->reInit(store->state().currentEntity);
   refresh();
@@ -472,8 +473,8 @@ TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
 
 TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   open();
-  EntityPtr a = openNew();
-  EntityPtr b = openNew();
+  ConstEntityPtr a = openNew();
+  ConstEntityPtr b = openNew();
   store->deleteEntity(a, false);
   store->deleteEntity(b, false);
   store->setCurFoldType("RECYCLE");
@@ -514,7 +515,7 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
 
 TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
   open();
-  EntityPtr a = openNew();
+  ConstEntityPtr a = openNew();
   store->deleteEntity(a, false);
   store->setCurFoldType("RECYCLE");
   for (const QString &id : QStringList(store->state().recycleList))
@@ -534,7 +535,7 @@ TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
 TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   open();
   store->waitForWrites();  // the guide's pictures are whole before writes fail and the folder is looked at
-  EntityPtr n = openNew();
+  ConstEntityPtr n = openNew();
   const QString source = base + "/报告.v2.pdf";
   file::writeAbsolute(source, QByteArray(3000, 'x'));
   // Cancelled: nothing changes.

@@ -167,7 +167,7 @@ TEST_F(Home, TheTreeFollowsTheChildrenOfNamedNotes) {
   for (const nav::NavRow &row : nav->rows())
     if (row.kind == nav::RowKind::note && row.expanded && row.hasChildren) parent = row.id;
   ASSERT_FALSE(parent.isEmpty());
-  const EntityPtr child = store->addEntity(0, {.parentId = parent, .title = QStringLiteral("new child")});
+  const ConstEntityPtr child = store->addEntity(0, {.parentId = parent, .title = QStringLiteral("new child")});
   ASSERT_TRUE(child);
   settle();
   const int parentRow = nav->rowOfNote(parent);

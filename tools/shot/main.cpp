@@ -338,7 +338,7 @@ QJsonValue homeJson(Router &router) {
   out["columns"] = QJsonObject{{"left", v->left()->isVisible() ? v->left()->width() : 0},
                                {"centre", v->centre()->isVisible() ? v->centre()->width() : 0},
                                {"right", v->right()->width()}};
-  const EntityPtr open = em ? em->note().entity : nullptr;
+  const ConstEntityPtr open = em ? em->note().entity : nullptr;
   out["editor"] = QJsonObject{{"width", em ? em->geometry().contentWidth : 0},
                               {"height", em ? em->geometry().contentHeight : 0},
                               {"busy", em && em->note().isInit},

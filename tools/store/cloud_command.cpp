@@ -124,7 +124,7 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
     return printCloudLine({{"path", jsonutil::toStd(path)}, {"exists", exists}}, exists ? 0 : 1);
   }
   if (what == QLatin1String("sync") && args.size() == 1) {
-    EntityPtr note = m.getEntityDetailById(args[0]);
+    ConstEntityPtr note = m.getEntityDetailById(args[0]);
     if (!note) {
       std::fprintf(stderr, "korvane-store: no note %s\n", qPrintable(args[0]));
       return 1;

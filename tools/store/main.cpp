@@ -186,7 +186,7 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
   if (command == QLatin1String("add")) {
     const QString parent = takeOption(args, "--parent").value_or(QString());
     if (args.size() != 1) return usage();
-    EntityPtr e = m.addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = args[0]});
+    ConstEntityPtr e = m.addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = args[0]});
     if (!e) return fail(QStringLiteral("no note %1 to add to").arg(parent));
     print({e->id});
     return 0;
