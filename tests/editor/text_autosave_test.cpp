@@ -247,7 +247,7 @@ TEST_F(PageTest, TypingSurvivesAMergeOrACloseWhileItsSaveIsWritten) {
     em->note().editContext->operations().insertCharacter(QStringLiteral("k"));
     QTest::qWait(turn * 7);
     const QString service = QStringLiteral("service %1").arg(turn);
-    first->update({.content = first->content.value_or(QString()) + QStringLiteral("\n\n") + service});
+    NoteMachineTesting::inMemory(first).update({.content = first->content.value_or(QString()) + QStringLiteral("\n\n") + service});
     ASSERT_TRUE(em->mergeOpenNote(first));
     ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
     ASSERT_TRUE(machine->waitForWrites());
