@@ -241,11 +241,21 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
 // is written, after) loses neither what was typed nor what was merged.
 TEST_F(PageTest, TypingSurvivesAMergeOrACloseWhileItsSaveIsWritten) {
   const QString id = first->id;
+  // The save fires at the next turn of the event loop; the moments: before
+  // it fired, just after it fired (its job under way), once it is written.
+  TextAutosave::delays().save = 0;
+  auto reach = [&](int moment) {
+    if (moment == 1) {
+      QCoreApplication::processEvents();
+    } else if (moment == 2) {
+      ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
+    }
+  };
   for (int turn = 0; turn < 6; ++turn) {
     SCOPED_TRACE(turn);
     caret(doc().getNodeAt(0)->id(), 0);
     em->note().editContext->operations().insertCharacter(QStringLiteral("k"));
-    QTest::qWait(turn * 7);
+    reach(turn % 3);
     const QString service = QStringLiteral("service %1").arg(turn);
     NoteMachineTesting::inMemory(first).update({.content = first->content.value_or(QString()) + QStringLiteral("\n\n") + service});
     ASSERT_TRUE(em->mergeOpenNote(first));
@@ -264,7 +274,7 @@ TEST_F(PageTest, TypingSurvivesAMergeOrACloseWhileItsSaveIsWritten) {
     em->reInit(machine->getEntityDetailById(id));
     caret(doc().getNodeAt(0)->id(), 0);
     em->note().editContext->operations().insertCharacter(QStringLiteral("c"));
-    QTest::qWait(turn * 7);
+    reach(turn % 3);
     em->setIsInit(true);  // pending and running saves are written first
     EXPECT_EQ(autosave->pendingCount(), 0);
     EXPECT_TRUE(storedContent(id).startsWith(QString(turn + 1, u'c'))) << storedContent(id).toStdString();
